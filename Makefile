@@ -1,0 +1,41 @@
+# The two set-up-to-result commands are `make demo` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: all bootstrap build test demo bench clean linux windows test-linux test-windows
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+# configure and build one preset
+define build_preset
+	cmake --preset $(1) $(2) >/dev/null
+	cmake --build --preset $(1) -j $(JOBS)
+endef
+
+linux: bootstrap
+	$(call build_preset,linux-i386)
+
+windows: bootstrap
+	$(call build_preset,windows-i686)
+
+build: linux windows
+
+test-linux: linux
+	ctest --preset linux-i386 -j $(JOBS)
+
+test-windows: windows
+	ctest --preset windows-i686 -j $(JOBS)
+
+test: test-linux test-windows
+
+demo: linux
+	build/linux-i386/bin/quorb_host host/samples/demo.qasm
+
+bench: bootstrap
+	$(call build_preset,linux-i386,-DQUORB_BENCH=ON)
+	bench/run build/linux-i386/bin
+
+clean:
+	rm -rf build

@@ -1,0 +1,57 @@
+// Program objects: the code, variable and stack arrays a host runs.
+#include <cstdlib>
+
+#include "quorb_vm.h"
+
+QUORB_API(void) VM_DeleteProgram(QuorbProgram *program) {
+    std::free(program->code);
+    std::free(program->ints);
+    std::free(program->floats);
+    std::free(program->stack);
+    std::free(program);
+}
+
+QUORB_API(QuorbProgram *) VM_AllocProgram(int32_t code_words, int32_t stack_capacity,
+                                          int32_t int_count, int32_t float_count) {
+    auto *p = static_cast<QuorbProgram *>(std::calloc(1, sizeof(QuorbProgram)));
+    if (!p) return nullptr;
+    p->last_state = -1;
+    // calloc of 0 elements may give null; ask for at least one so that an
+    // empty table still counts as allocated.
+    auto words = [](int32_t n) { return static_cast<size_t>(n > 0 ? n : 1); };
+    p->code = static_cast<int32_t *>(std::calloc(words(code_words), 4));
+    p->ints = static_cast<int32_t *>(std::calloc(words(int_count), 4));
+    p->floats = static_cast<float *>(std::calloc(words(float_count), 4));
+    p->stack = static_cast<QuorbStackEntry *>(
+        std::calloc(static_cast<size_t>(stack_capacity) + 1, sizeof(QuorbStackEntry)));
+    if (p->stack) p->stack_capacity = stack_capacity;
+    if (!p->code || !p->ints || !p->floats || !p->stack) {
+        VM_DeleteProgram(p);
+        return nullptr;
+    }
+    return p;
+}
+
+QUORB_API(int32_t) VM_SetPC(QuorbProgram *program, int32_t offset) { return program->pc = offset; }
+QUORB_API(int32_t) VM_GetPC(QuorbProgram *program) { return program->pc; }
+QUORB_API(int32_t) VM_GetExecutedCycles(QuorbProgram *program) { return program->executed_cycles; }
+QUORB_API(int32_t) VM_GetLastExecutionState(QuorbProgram *program) { return program->last_state; }
+
+QUORB_API(void) VM_PokeProgramMemory(QuorbProgram *program, int32_t offset, int32_t value) {
+    if (program->code) program->code[offset] = value;
+}
+QUORB_API(int32_t) VM_PeekProgramMemory(QuorbProgram *program, int32_t offset) {
+    return program->code ? program->code[offset] : 0;
+}
+QUORB_API(void) VM_PokeIntVariable(QuorbProgram *program, int32_t index, int32_t value) {
+    if (program->ints) program->ints[index] = value;
+}
+QUORB_API(int32_t) VM_PeekIntVariable(QuorbProgram *program, int32_t index) {
+    return program->ints ? program->ints[index] : 0;
+}
+QUORB_API(void) VM_PokeFloatVariable(QuorbProgram *program, int32_t index, float value) {
+    if (program->floats) program->floats[index] = value;
+}
+QUORB_API(float) VM_PeekFloatVariable(QuorbProgram *program, int32_t index) {
+    return program->floats ? program->floats[index] : 0.0f;
+}

@@ -14,10 +14,14 @@
 extern "C" {
 #endif
 
-/* Pixel formats, buffers, descriptors, draw modes, colour, maths, memory. */
+/* Pixel formats, buffers, viewports, descriptors, draw modes. */
 #define QUORB_OLVANE_EXPORTS_CORE(X) \
     X(int32_t, Olvane_Init_Lib, 0, (void)) \
     /* end of core exports */
+
+/* Colour arithmetic, scalar maths, random numbers, memory fill and copy. */
+#define QUORB_OLVANE_EXPORTS_COLOUR_MATHS(X) \
+    /* end of colour and maths exports */
 
 /* Span fillers, strips, lines, boxes, circles, dots. */
 #define QUORB_OLVANE_EXPORTS_PRIMITIVES(X) \
@@ -40,7 +44,7 @@ extern "C" {
     /* end of vertex exports */
 
 #define QUORB_OLVANE_EXPORTS(X) \
-    QUORB_OLVANE_EXPORTS_CORE(X) QUORB_OLVANE_EXPORTS_PRIMITIVES(X) \
+    QUORB_OLVANE_EXPORTS_CORE(X) QUORB_OLVANE_EXPORTS_COLOUR_MATHS(X) QUORB_OLVANE_EXPORTS_PRIMITIVES(X) \
     QUORB_OLVANE_EXPORTS_POLYGONS(X) QUORB_OLVANE_EXPORTS_BLIT(X) \
     QUORB_OLVANE_EXPORTS_COLLISION(X) QUORB_OLVANE_EXPORTS_VERTEX(X)
 

@@ -83,6 +83,18 @@ TEST(RandomSequence, SeedKeepsTheCarry) {
     for (uint32_t raw : kSeed1Carry1) EXPECT_EQ(Quorb_Rnd(kWide), draw_of(raw, kWide));
 }
 
+TEST(RandomSequence, CarryFeedsTheLaggedSum) {
+    // From seed 1 the carry first becomes 1 at the 43rd step and again at the
+    // 59th and 60th; the 50th and 60th results depend on it.
+    seed_with_carry0(1);
+    std::vector<double> draws;
+    for (int i = 0; i < 60; ++i) draws.push_back(Quorb_Rnd(kWide));
+    EXPECT_EQ(draws[29], draw_of(1115974616u, kWide));
+    EXPECT_EQ(draws[39], draw_of(4259604113u, kWide));
+    EXPECT_EQ(draws[49], draw_of(2120176668u, kWide));
+    EXPECT_EQ(draws[59], draw_of(938573661u, kWide));
+}
+
 TEST(RandomSequence, DrawsAboveTheLimitAreRejected) {
     // Seed 1482723312: raws 3221221344 (0.75 of the range, above 0.5 / 1.49),
     // 1221211813 (0.284, accepted), then 3843990807.
@@ -124,11 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Special{-0.5f, 0.0}, Special{-1e-30f, 0.0},
                       Special{std::numeric_limits<float>::quiet_NaN(), 0.0}));
 
-TEST(RandomRange, TinyLimitStillReturns) {
-    // Almost every draw lies above 1e-30: the loop must give up, inside the range.
+TEST(RandomRange, TinyLimitGivesUpAfter65536Draws) {
+    // Only a raw 0 could fall below 1e-30, and none of the first 65536 from
+    // seed 1 is 0. The loop stops there and scales the last one (748712147)
+    // into the range; the generator goes on with the 65537th (860580346).
+    seed_with_carry0(1);
     const double v = Quorb_Rnd(1e-30f);
-    EXPECT_GE(v, 0.0);
+    EXPECT_EQ(v, 748712147.0 * kUnit * static_cast<double>(1e-30f));
     EXPECT_LE(v, static_cast<double>(1e-30f));
+    EXPECT_EQ(Quorb_Rnd(kWide), draw_of(860580346u, kWide));
 }
 
 TEST(RandomRange, TruncatedDrawsCoverEveryIntegerBelowTheLimit) {

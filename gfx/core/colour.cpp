@@ -9,9 +9,9 @@
 #include "core/random.h"
 #include "quorb_olvane.h"
 
-namespace {
-
 using namespace olvane;
+
+namespace {
 
 constexpr uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
 constexpr int32_t s(uint32_t v) { return static_cast<int32_t>(v); }

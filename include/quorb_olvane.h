@@ -21,6 +21,51 @@ extern "C" {
 
 /* Colour arithmetic, scalar maths, random numbers, memory fill and copy. */
 #define QUORB_OLVANE_EXPORTS_COLOUR_MATHS(X) \
+    X(int32_t, Quorb_RGB, 12, (int32_t r, int32_t g, int32_t b)) \
+    X(int32_t, Quorb_ARGB, 16, (int32_t a, int32_t r, int32_t g, int32_t b)) \
+    X(int32_t, Quorb_RGB_With_AlphaIntensity, 12, (int32_t r, int32_t g, int32_t b)) \
+    X(int32_t, Quorb_RGBA, 4, (int32_t colour)) \
+    X(int32_t, Quorb_RGBR, 4, (int32_t colour)) \
+    X(int32_t, Quorb_RGBG, 4, (int32_t colour)) \
+    X(int32_t, Quorb_RGBB, 4, (int32_t colour)) \
+    X(int32_t, Quorb_RGB_888to565, 4, (int32_t colour)) \
+    X(int32_t, RGBto565, 4, (int32_t colour)) \
+    X(int32_t, Quorb_RGB_888to555, 4, (int32_t colour)) \
+    X(int32_t, RGBto555, 4, (int32_t colour)) \
+    X(int32_t, Quorb_RGB_565to888, 4, (int32_t value)) \
+    X(int32_t, Quorb_RGB_555to888, 4, (int32_t value)) \
+    X(int32_t, Quorb_RGB_GREY, 4, (int32_t colour)) \
+    X(int32_t, Quorb_RGB_FADE, 8, (int32_t colour, float percent)) \
+    X(int32_t, Quorb_RGB_SCALE, 8, (int32_t colour, int32_t scale)) \
+    X(int32_t, Quorb_RGB_ALPHA_BLEND, 12, (int32_t c1, int32_t c2, float percent)) \
+    X(int32_t, Quorb_RGB_ALPHA_BLEND_Variable, 12, (int32_t c1, int32_t c2, int32_t alpha)) \
+    X(int32_t, Quorb_RGB_DEPTH_CUE, 20, (int32_t c1, int32_t c2, float z, float near_z, float far_z)) \
+    X(int32_t, Quorb_RGB_ALPHA_ADD, 8, (int32_t c1, int32_t c2)) \
+    X(int32_t, Quorb_RGB_ALPHA_SUB, 8, (int32_t c1, int32_t c2)) \
+    X(int32_t, Quorb_RGB_ALPHA_MULT, 8, (int32_t c1, int32_t c2)) \
+    X(int32_t, Quorb_RGB_ALPHA_50, 8, (int32_t c1, int32_t c2)) \
+    X(int32_t, Quorb_RGB_ALPHA_AND, 8, (int32_t c1, int32_t c2)) \
+    X(int32_t, Quorb_RGB_ALPHA_OR, 8, (int32_t c1, int32_t c2)) \
+    X(int32_t, Quorb_RGB_ALPHA_XOR, 8, (int32_t c1, int32_t c2)) \
+    X(int32_t, Quorb_RNDRGB, 0, (void)) \
+    /* The maths results are doubles (returned in st(0) like floats, so a */ \
+    /* caller that reads them as float gets them rounded). */ \
+    X(double, Quorb_Sin, 4, (float degrees)) \
+    X(double, Quorb_Cos, 4, (float degrees)) \
+    X(double, Quorb_Tan, 4, (float degrees)) \
+    X(double, Quorb_Log, 4, (float x)) \
+    X(double, Quorb_Log10, 4, (float x)) \
+    X(double, Quorb_Power, 8, (float base, float exponent)) \
+    X(double, WrapAngle, 4, (float degrees)) \
+    X(double, Quorb_Rnd, 4, (float limit)) \
+    X(void, Quorb_Randomize, 4, (int32_t seed)) \
+    X(int32_t, Olvane_StartCC, 4, (int32_t slot)) \
+    X(uint32_t, Olvane_GetCCTP, 4, (int32_t slot)) \
+    /* Raw memory by element size; addresses are 32-bit integers. */ \
+    X(void, CopyMemory, 12, (int32_t source, int32_t destination, int32_t length)) \
+    X(void, FillMemory, 16, (int32_t destination, int32_t count, int32_t value, int32_t size)) \
+    X(void, FillMemoryEx, 20, (int32_t destination, int32_t stride, int32_t count, int32_t value, int32_t size)) \
+    X(int32_t, Olvane_FindRunLength, 20, (int32_t address, int32_t direction, int32_t maximum, int32_t size, int32_t value)) \
     /* end of colour and maths exports */
 
 /* Span fillers, strips, lines, boxes, circles, dots. */

@@ -93,7 +93,15 @@ extern "C" {
     QUORB_OLVANE_EXPORTS_POLYGONS(X) QUORB_OLVANE_EXPORTS_BLIT(X) \
     QUORB_OLVANE_EXPORTS_COLLISION(X) QUORB_OLVANE_EXPORTS_VERTEX(X)
 
+/* windows.h defines CopyMemory and FillMemory as macros; keep them off our
+ * declarations so that a host may include both headers in either order. */
+#pragma push_macro("CopyMemory")
+#pragma push_macro("FillMemory")
+#undef CopyMemory
+#undef FillMemory
 QUORB_OLVANE_EXPORTS(QUORB_DECLARE_EXPORT)
+#pragma pop_macro("FillMemory")
+#pragma pop_macro("CopyMemory")
 
 #ifdef __cplusplus
 }

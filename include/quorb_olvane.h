@@ -94,7 +94,8 @@ extern "C" {
     QUORB_OLVANE_EXPORTS_COLLISION(X) QUORB_OLVANE_EXPORTS_VERTEX(X)
 
 /* windows.h defines CopyMemory and FillMemory as macros; keep them off our
- * declarations so that a host may include both headers in either order. */
+ * declarations so that a host may include both headers in either order; such
+ * a host calls them as (CopyMemory)(...), which no macro expands. */
 #pragma push_macro("CopyMemory")
 #pragma push_macro("FillMemory")
 #undef CopyMemory

@@ -93,16 +93,12 @@ extern "C" {
     QUORB_OLVANE_EXPORTS_POLYGONS(X) QUORB_OLVANE_EXPORTS_BLIT(X) \
     QUORB_OLVANE_EXPORTS_COLLISION(X) QUORB_OLVANE_EXPORTS_VERTEX(X)
 
-/* windows.h defines CopyMemory and FillMemory as macros; keep them off our
- * declarations so that a host may include both headers in either order; such
- * a host calls them as (CopyMemory)(...), which no macro expands. */
-#pragma push_macro("CopyMemory")
-#pragma push_macro("FillMemory")
+/* windows.h defines CopyMemory and FillMemory as macros. Including this
+ * header after it gives the names back to the library's exports (include it
+ * last, or use RtlCopyMemory and RtlFillMemory for the system's meaning). */
 #undef CopyMemory
 #undef FillMemory
 QUORB_OLVANE_EXPORTS(QUORB_DECLARE_EXPORT)
-#pragma pop_macro("FillMemory")
-#pragma pop_macro("CopyMemory")
 
 #ifdef __cplusplus
 }

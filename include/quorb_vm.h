@@ -39,6 +39,14 @@ typedef struct QuorbProgram {
     int32_t reserved1;
 } QuorbProgram;
 
+/* One entry of a string cache (Create_VM_StringCache): 16 bytes. in_use is 1
+ * while the entry lends its 128-byte buffer, which it keeps in buffer. */
+typedef struct QuorbStringCacheEntry {
+    int32_t in_use;
+    char *buffer;
+    int32_t reserved[2];
+} QuorbStringCacheEntry;
+
 /* ---- Exports, by subsystem --------------------------------------------- */
 
 /* Programs, VM stack and execution. */
@@ -93,6 +101,40 @@ typedef struct QuorbProgram {
     X(void, LinkList_FreeItem, 8, (int32_t *list, int32_t k)) \
     X(int32_t, LinkList_ItemStatus, 8, (int32_t *list, int32_t k)) \
     X(int32_t *, LinkList_Expand, 8, (int32_t *list, int32_t extra)) \
+    X(void, VM_PokeByte, 12, (int32_t h, int32_t offset, int32_t value)) \
+    X(int32_t, VM_PeekByte, 8, (int32_t h, int32_t offset)) \
+    X(void, VM_PokeWord, 12, (int32_t h, int32_t offset, int32_t value)) \
+    X(int32_t, VM_PeekWord, 8, (int32_t h, int32_t offset)) \
+    X(void, VM_PokeInt, 12, (int32_t h, int32_t offset, int32_t value)) \
+    X(int32_t, VM_PeekInt, 8, (int32_t h, int32_t offset)) \
+    X(void, VM_PokeFloat, 12, (int32_t h, int32_t offset, float value)) \
+    X(float, VM_PeekFloat, 8, (int32_t h, int32_t offset)) \
+    X(void, VM_PokeBankRef, 12, (int32_t h, int32_t offset, int32_t ref)) \
+    X(void, VM_ClearBank, 8, (int32_t h, int32_t value)) \
+    X(void, VM_FillBank, 16, (int32_t h, int32_t start, int32_t end, int32_t value)) \
+    X(int32_t, VM_CopyBankBytes, 20, (int32_t src, int32_t start, int32_t end, int32_t dest, int32_t dest_offset)) \
+    X(int32_t, VM_CloneBank, 4, (int32_t h)) \
+    X(void, VM_SwapBankPtrs, 8, (int32_t a, int32_t b)) \
+    X(void, VM_SortArrayI, 12, (int32_t *array, int32_t first, int32_t last)) \
+    X(void, VM_SortArrayF, 12, (float *array, int32_t first, int32_t last)) \
+    X(void, VM_SortIntList, 12, (int32_t **list, int32_t first, int32_t last)) \
+    X(QuorbStringCacheEntry *, Create_VM_StringCache, 4, (int32_t count)) \
+    X(QuorbStringCacheEntry *, StringCache_AllocString, 8, (QuorbStringCacheEntry *entry, int32_t reserved)) \
+    X(void, StringCache_FreeString, 8, (QuorbStringCacheEntry *cache, int32_t k)) \
+    X(void, Destory_VM_StringCache, 4, (QuorbStringCacheEntry *cache)) \
+    X(int32_t, Quorb_AllocMem, 4, (int32_t size)) \
+    X(int32_t, Quorb_FreeMem, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_MemSize, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_ResizeMem, 8, (int32_t pointer, int32_t size)) \
+    X(int32_t, Quorb_CopyMemory, 12, (int32_t src, int32_t dest, int32_t count)) \
+    X(void, Quorb_PokeINT, 8, (int32_t pointer, int32_t value)) \
+    X(void, Quorbp_PokeINT, 8, (int32_t pointer, int32_t value)) \
+    X(void, Quorb_PokeWord, 8, (int32_t pointer, int32_t value)) \
+    X(void, Quorb_PokeByte, 8, (int32_t pointer, int32_t value)) \
+    X(int32_t, Quorb_PeekINT, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_PeekWord, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_PeekByte, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_PokeIntRect, 20, (int32_t pointer, int32_t a, int32_t b, int32_t c, int32_t d)) \
     /* end of bank exports */
 
 /* String banks and string commands. */

@@ -12,28 +12,6 @@ namespace {
 
 using banks::Bank;
 
-constexpr int32_t kLengthField = 4;
-constexpr int32_t kCountedOverhead = 5;  // length field and zero byte
-
-inline bool counted(const Bank *b) { return b->type != banks::kTextString; }
-
-int32_t room_of(const Bank *b) {
-    return std::max(b->size - (counted(b) ? kCountedOverhead : 1), 0);
-}
-
-int32_t length_of(const Bank *b) {
-    if (!counted(b)) {
-        const void *end = std::memchr(b->memory, 0, static_cast<size_t>(b->size));
-        return end ? static_cast<int32_t>(static_cast<const uint8_t *>(end) - b->memory) : b->size;
-    }
-    if (b->size < kCountedOverhead) return 0;
-    int32_t n;
-    std::memcpy(&n, b->memory, sizeof n);
-    return std::clamp(n, 0, room_of(b));
-}
-
-uint8_t *chars_of(const Bank *b) { return b->memory + (counted(b) ? kLengthField : 0); }
-
 // A bank size for capacity characters, or -1 when it does not fit 32 bits.
 int32_t bank_size(int64_t capacity, bool with_length) {
     const int64_t size = std::max<int64_t>(capacity, 0) + (with_length ? kCountedOverhead : 1);
@@ -42,9 +20,9 @@ int32_t bank_size(int64_t capacity, bool with_length) {
 
 }  // namespace
 
-int32_t length(int32_t h) {
-    const Bank *b = find(h);
-    return b ? length_of(b) : 0;
+int32_t measure_text(const Bank *b) {
+    const void *end = std::memchr(b->memory, 0, static_cast<size_t>(b->size));
+    return end ? static_cast<int32_t>(static_cast<const uint8_t *>(end) - b->memory) : b->size;
 }
 
 int32_t capacity(int32_t h) {
@@ -54,19 +32,7 @@ int32_t capacity(int32_t h) {
     return counted(b) ? std::max(b->size - kCountedOverhead, 0) : b->size;
 }
 
-int32_t room(int32_t h) {
-    const Bank *b = find(h);
-    return b ? room_of(b) : 0;
-}
-
-uint8_t *chars(int32_t h) {
-    const Bank *b = find(h);
-    return b ? chars_of(b) : nullptr;
-}
-
-int32_t set_length(int32_t h, int32_t n) {
-    Bank *b = find(h);
-    if (!b) return 0;
+int32_t set_length_of(Bank *b, int32_t n) {
     if (counted(b)) {
         if (b->size < kCountedOverhead) return 0;
         n = std::clamp(n, 0, room_of(b));
@@ -219,8 +185,11 @@ QUORB_API(int32_t) VM_CombineStrs(int32_t a, int32_t b) {
 }
 
 QUORB_API(void) VM_AddStrings(int32_t dest, int32_t a, int32_t b) {
-    if (!str::is_string(dest)) return;
-    const int32_t la = str::length(a), lb = str::length(b);
+    using quorb::banks::Bank;
+    Bank *d = str::find(dest);
+    if (!d) return;
+    const Bank *ba = str::find(a), *bb = str::find(b);
+    const int32_t la = ba ? str::length_of(ba) : 0, lb = bb ? str::length_of(bb) : 0;
     const int64_t total = static_cast<int64_t>(la) + lb;
     if (total > INT32_MAX - 100000 - 16) return;
     const auto t = static_cast<int32_t>(total);
@@ -228,9 +197,10 @@ QUORB_API(void) VM_AddStrings(int32_t dest, int32_t a, int32_t b) {
     // dest takes over its memory, so dest's own growth would be lost.
     const bool prepend = dest == b && dest != a;
     // Amortised growth: half as much again, 32 to 100000 characters.
-    if (!(prepend && la > 0) && str::room(dest) <= t &&
-        !str::resize(dest, t + std::clamp(t / 2, 32, 100000)))
-        return;
+    if (!(prepend && la > 0) && str::room_of(d) <= t) {
+        if (!str::resize(dest, t + std::clamp(t / 2, 32, 100000))) return;
+        d = str::find(dest);
+    }
     if (prepend) {
         if (la == 0) return;
         const int32_t joined = VM_CombineStrs(a, b);
@@ -240,10 +210,10 @@ QUORB_API(void) VM_AddStrings(int32_t dest, int32_t a, int32_t b) {
         return;
     }
     if (dest == a) {
-        uint8_t *d = str::chars(dest);
+        uint8_t *c = str::chars_of(d);
         // dest = a = b repeats dest's characters after themselves.
-        if (lb > 0) std::memcpy(d + la, dest == b ? d : str::chars(b), static_cast<size_t>(lb));
-        str::set_length(dest, t);
+        if (lb > 0) std::memcpy(c + la, dest == b ? c : str::chars_of(bb), static_cast<size_t>(lb));
+        str::set_length_of(d, t);
     } else if (la > 0 && lb > 0) {
         join_into(dest, a, la, b, lb);
     } else {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "banks/bank_table.h"
 
@@ -29,25 +30,68 @@ inline banks::Bank *find(int32_t h) {
 
 inline bool is_string(int32_t h) { return find(h) != nullptr; }
 
+// ---- Reading a string bank's record (b must be a string bank) ----------
+
+constexpr int32_t kLengthField = 4;
+constexpr int32_t kCountedOverhead = 5;  // length field and zero byte
+
+inline bool counted(const banks::Bank *b) { return b->type != banks::kTextString; }
+
+// How many characters fit with the zero byte after them: the capacity for
+// counted strings, bank size - 1 for type 3 (so that a string the VM writes
+// stays terminated inside its bank). A string holding n characters needs
+// room_of(b) >= n.
+inline int32_t room_of(const banks::Bank *b) {
+    const int32_t r = b->size - (counted(b) ? kCountedOverhead : 1);
+    return r > 0 ? r : 0;
+}
+
+// The length field clamped to 0 .. room, or a type-3 string measured within its bank.
+int32_t measure_text(const banks::Bank *b);
+inline int32_t length_of(const banks::Bank *b) {
+    if (!counted(b)) return measure_text(b);
+    if (b->size < kCountedOverhead) return 0;
+    int32_t n;
+    std::memcpy(&n, b->memory, sizeof n);
+    const int32_t r = room_of(b);
+    return n < 0 ? 0 : n > r ? r : n;
+}
+
+inline uint8_t *chars_of(const banks::Bank *b) { return b->memory + (counted(b) ? kLengthField : 0); }
+
+// Stores length n (clamped to 0 .. room) and the zero byte after it.
+int32_t set_length_of(banks::Bank *b, int32_t n);
+
+// ---- By handle ----------------------------------------------------------
+
 // Characters; 0 for anything that is not a string.
-int32_t length(int32_t h);
+inline int32_t length(int32_t h) {
+    const banks::Bank *b = find(h);
+    return b ? length_of(b) : 0;
+}
 
 // The capacity a caller is told (VM_StrBufferSize): bank size - 5 for counted
 // strings, the bank size for type 3; the bank size for other banks; 0 for none.
 int32_t capacity(int32_t h);
 
-// How many characters fit with the zero byte after them: the capacity for
-// counted strings, bank size - 1 for type 3 (so that a string the VM writes
-// stays terminated inside its bank); 0 for anything else. A string holding
-// n characters needs room(h) >= n.
-int32_t room(int32_t h);
+// room_of for a string bank, 0 for anything else.
+inline int32_t room(int32_t h) {
+    const banks::Bank *b = find(h);
+    return b ? room_of(b) : 0;
+}
 
 // First character (start + 4 for counted strings), null for non-strings.
-uint8_t *chars(int32_t h);
+inline uint8_t *chars(int32_t h) {
+    const banks::Bank *b = find(h);
+    return b ? chars_of(b) : nullptr;
+}
 
 // Sets the length (clamped to 0 .. room) and stores the zero byte after the
 // last character. Returns the length stored; 0 and nothing for non-strings.
-int32_t set_length(int32_t h, int32_t n);
+inline int32_t set_length(int32_t h, int32_t n) {
+    banks::Bank *b = find(h);
+    return b ? set_length_of(b, n) : 0;
+}
 
 // Resizes a string bank to hold capacity characters (bank size capacity + 5,
 // or + 1 for type 3) keeping the leading bytes; a length that no longer fits

@@ -39,6 +39,14 @@ typedef struct QuorbProgram {
     int32_t reserved1;
 } QuorbProgram;
 
+/* One entry of a string cache (Create_VM_StringCache): 16 bytes. in_use is 1
+ * while the entry lends its 128-byte buffer, which it keeps in buffer. */
+typedef struct QuorbStringCacheEntry {
+    int32_t in_use;
+    char *buffer;
+    int32_t reserved[2];
+} QuorbStringCacheEntry;
+
 /* ---- Exports, by subsystem --------------------------------------------- */
 
 /* Programs, VM stack and execution. */
@@ -59,10 +67,97 @@ typedef struct QuorbProgram {
 
 /* Bank table, bank operations, free lists, string cache and raw memory. */
 #define QUORB_VM_EXPORTS_BANKS(X) \
+    X(int32_t, VM_OpenMemoryManager, 4, (int32_t size)) \
+    X(void, VM_CloseMemoryManager, 0, (void)) \
+    X(int32_t, VM_MMCacheSize, 0, (void)) \
+    X(int32_t, VM_TypedAlloc, 12, (int32_t size, int32_t type, int32_t structure)) \
+    X(int32_t, VM_Alloc, 4, (int32_t size)) \
+    X(void, VM_Resize, 8, (int32_t handle, int32_t size)) \
+    X(void, VM_Free, 4, (int32_t handle)) \
+    X(void, VM_IncBankRef, 4, (int32_t handle)) \
+    X(void, VM_DecBankRef, 4, (int32_t handle)) \
+    X(int32_t, VM_FreeALLBanks, 0, (void)) \
+    X(int32_t, VM_FreeFromPtr, 4, (void *pointer)) \
+    X(int32_t, VM_UsedBankQuantity, 0, (void)) \
+    X(void *, VM_BankPtr, 4, (int32_t handle)) \
+    X(int32_t, VM_BankSize, 4, (int32_t handle)) \
+    X(int32_t, VM_BankType, 4, (int32_t handle)) \
+    X(int32_t, VM_BankStructure, 4, (int32_t handle)) \
+    X(int32_t, VM_BankRef, 4, (int32_t handle)) \
+    X(int32_t, VM_BankExist, 4, (int32_t handle)) \
+    X(int32_t *, LinkList_Create, 4, (int32_t count)) \
+    X(int32_t *, LinkList_Delete, 4, (int32_t *list)) \
+    X(int32_t, LinkList_GetListSize, 4, (int32_t *list)) \
+    X(int32_t, LinkList_GetFreeItem, 4, (int32_t *list)) \
+    X(int32_t, LinkList_GetLastFreeItem, 4, (int32_t *list)) \
+    X(int32_t, LinkList_GetFirstItem, 4, (int32_t *list)) \
+    X(int32_t, LinkList_GetPreviousItem, 8, (int32_t *list, int32_t k)) \
+    X(int32_t, LinkList_GetNextItem, 8, (int32_t *list, int32_t k)) \
+    X(int32_t, LinkList_Convert_Index_To_Element, 8, (int32_t *list, int32_t k)) \
+    X(void, LinkList_SetPreviousLink, 12, (int32_t *list, int32_t k, int32_t m)) \
+    X(void, LinkList_SetNextLink, 12, (int32_t *list, int32_t k, int32_t m)) \
+    X(void, LinkList_SetFreeListPointer, 8, (int32_t *list, int32_t m)) \
+    X(void, LinkList_AddItem, 8, (int32_t *list, int32_t k)) \
+    X(void, LinkList_FreeItem, 8, (int32_t *list, int32_t k)) \
+    X(int32_t, LinkList_ItemStatus, 8, (int32_t *list, int32_t k)) \
+    X(int32_t *, LinkList_Expand, 8, (int32_t *list, int32_t extra)) \
+    X(void, VM_PokeByte, 12, (int32_t h, int32_t offset, int32_t value)) \
+    X(int32_t, VM_PeekByte, 8, (int32_t h, int32_t offset)) \
+    X(void, VM_PokeWord, 12, (int32_t h, int32_t offset, int32_t value)) \
+    X(int32_t, VM_PeekWord, 8, (int32_t h, int32_t offset)) \
+    X(void, VM_PokeInt, 12, (int32_t h, int32_t offset, int32_t value)) \
+    X(int32_t, VM_PeekInt, 8, (int32_t h, int32_t offset)) \
+    X(void, VM_PokeFloat, 12, (int32_t h, int32_t offset, float value)) \
+    X(float, VM_PeekFloat, 8, (int32_t h, int32_t offset)) \
+    X(void, VM_PokeBankRef, 12, (int32_t h, int32_t offset, int32_t ref)) \
+    X(void, VM_ClearBank, 8, (int32_t h, int32_t value)) \
+    X(void, VM_FillBank, 16, (int32_t h, int32_t start, int32_t end, int32_t value)) \
+    X(int32_t, VM_CopyBankBytes, 20, (int32_t src, int32_t start, int32_t end, int32_t dest, int32_t dest_offset)) \
+    X(int32_t, VM_CloneBank, 4, (int32_t h)) \
+    X(void, VM_SwapBankPtrs, 8, (int32_t a, int32_t b)) \
+    X(void, VM_SortArrayI, 12, (int32_t *array, int32_t first, int32_t last)) \
+    X(void, VM_SortArrayF, 12, (float *array, int32_t first, int32_t last)) \
+    X(void, VM_SortIntList, 12, (int32_t **list, int32_t first, int32_t last)) \
+    X(QuorbStringCacheEntry *, Create_VM_StringCache, 4, (int32_t count)) \
+    X(QuorbStringCacheEntry *, StringCache_AllocString, 8, (QuorbStringCacheEntry *entry, int32_t reserved)) \
+    X(void, StringCache_FreeString, 8, (QuorbStringCacheEntry *cache, int32_t k)) \
+    X(void, Destory_VM_StringCache, 4, (QuorbStringCacheEntry *cache)) \
+    X(int32_t, Quorb_AllocMem, 4, (int32_t size)) \
+    X(int32_t, Quorb_FreeMem, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_MemSize, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_ResizeMem, 8, (int32_t pointer, int32_t size)) \
+    X(int32_t, Quorb_CopyMemory, 12, (int32_t src, int32_t dest, int32_t count)) \
+    X(void, Quorb_PokeINT, 8, (int32_t pointer, int32_t value)) \
+    X(void, Quorbp_PokeINT, 8, (int32_t pointer, int32_t value)) \
+    X(void, Quorb_PokeWord, 8, (int32_t pointer, int32_t value)) \
+    X(void, Quorb_PokeByte, 8, (int32_t pointer, int32_t value)) \
+    X(int32_t, Quorb_PeekINT, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_PeekWord, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_PeekByte, 4, (int32_t pointer)) \
+    X(int32_t, Quorb_PokeIntRect, 20, (int32_t pointer, int32_t a, int32_t b, int32_t c, int32_t d)) \
     /* end of bank exports */
 
 /* String banks and string commands. */
 #define QUORB_VM_EXPORTS_STRINGS(X) \
+    X(int32_t, VM_NewQuorbStr, 4, (int32_t capacity)) \
+    X(int32_t, VM_NewStrFromPtr, 4, (const char *text)) \
+    X(int32_t, VM_StrLen, 4, (int32_t h)) \
+    X(int32_t, VM_StrLenNullTerm, 4, (const char *text)) \
+    X(int32_t, VM_StrBufferSize, 4, (int32_t h)) \
+    X(void, VM_ResizeStr, 8, (int32_t h, int32_t capacity)) \
+    X(int32_t, VM_StrRefreshLen, 8, (int32_t h, int32_t length)) \
+    X(int32_t, VM_NullStr, 4, (int32_t h)) \
+    X(char *, VM_StrPtr, 4, (int32_t h)) \
+    X(char *, VM_StrFirstChrPtr, 4, (int32_t h)) \
+    X(void, VM_StrCopyChrsToPtr, 16, (int32_t h, int32_t start, int32_t count, void *dest)) \
+    X(void, VM_StrMoveChrsToPtr, 16, (int32_t h, int32_t start, int32_t count, void *dest)) \
+    X(int32_t, VM_CopyStrToStr, 8, (int32_t dest, int32_t src)) \
+    X(int32_t, VM_CloneStr, 4, (int32_t h)) \
+    X(int32_t, VM_CloneFileNameStr, 4, (int32_t h)) \
+    X(int32_t, VM_CombineStrs, 8, (int32_t a, int32_t b)) \
+    X(void, VM_AddStrings, 12, (int32_t dest, int32_t a, int32_t b)) \
+    X(int32_t, VM_PeekMemToStr, 12, (int32_t h, const void *src, int32_t length)) \
+    X(void, VM_PokeStrToMem, 12, (int32_t h, void *dest, int32_t length)) \
     /* end of string exports */
 
 /* File channels and host services. */

@@ -14,9 +14,49 @@
 extern "C" {
 #endif
 
+/*
+ * Surface descriptor: any pixel buffer with its own viewport and mask colour.
+ * Eleven 32-bit words, in this order; made by Olvane_AllocSurfaceDesc and
+ * freed by its requester. It never owns the pixels it describes.
+ */
+typedef struct OlvaneSurfaceDesc {
+    int32_t format;      /* pixel format code 1 … 5 */
+    uint8_t *pixels;     /* address of pixel (0, 0) */
+    int32_t pitch;       /* bytes per row */
+    int32_t pitch_shift; /* k when pitch = 2^k (k 0 … 23), else 0 */
+    int32_t width;
+    int32_t height;
+    int32_t mask_colour; /* transparent colour when used as a source */
+    int32_t vp_left;     /* viewport; right and bottom exclusive */
+    int32_t vp_top;
+    int32_t vp_right;
+    int32_t vp_bottom;
+} OlvaneSurfaceDesc;
+
 /* Pixel formats, buffers, viewports, descriptors, draw modes. */
 #define QUORB_OLVANE_EXPORTS_CORE(X) \
     X(int32_t, Olvane_Init_Lib, 0, (void)) \
+    X(void *, Olvane_SetBuffer, 12, (void *pixels, int32_t pitch, int32_t format)) \
+    X(void *, Olvane_SetSrcBuffer, 12, (void *pixels, int32_t pitch, int32_t format)) \
+    X(void *, Olvane_SetSrcBlendBuffer, 12, (void *pixels, int32_t pitch, int32_t format)) \
+    X(int32_t, Olvane_SetBufferViewPort, 16, (int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+    X(int32_t, Olvane_ImageInViewPort, 16, (int32_t x, int32_t y, int32_t width, int32_t height)) \
+    X(int32_t, Olvane_BankPTR, 4, (int32_t value)) \
+    X(int32_t, Olvane_SetInkAlpha, 4, (int32_t level)) \
+    X(int32_t, Olvane_GetInkAlpha, 0, (void)) \
+    X(int32_t, CPU_CheckMMX, 0, (void)) \
+    X(int32_t, Olvane_SetMMXState, 4, (int32_t flag)) \
+    X(int32_t, Olvane_GetMMXState, 0, (void)) \
+    X(int32_t, Olvane_SetDebug, 8, (int32_t slot, int32_t value)) \
+    X(int32_t, Olvane_GetDebug, 4, (int32_t slot)) \
+    X(OlvaneSurfaceDesc *, Olvane_AllocSurfaceDesc, 20, \
+      (int32_t format, void *pixels, int32_t pitch, int32_t width, int32_t height)) \
+    X(int32_t, Olvane_FreeSurfaceDesc, 4, (OlvaneSurfaceDesc *desc)) \
+    X(OlvaneSurfaceDesc *, Olvane_SetSurfaceDescVP, 20, \
+      (OlvaneSurfaceDesc *desc, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+    X(OlvaneSurfaceDesc *, Olvane_SetSurfaceDescMaskColour, 8, (OlvaneSurfaceDesc *desc, int32_t colour)) \
+    X(int32_t, Olvane_GetSurfaceDescType, 4, (OlvaneSurfaceDesc *desc)) \
+    X(void, Olvane_DrawPixel, 16, (int32_t x, int32_t y, uint32_t colour, int32_t mode)) \
     /* end of core exports */
 
 /* Colour arithmetic, scalar maths, random numbers, memory fill and copy. */
@@ -70,6 +110,26 @@ extern "C" {
 
 /* Span fillers, strips, lines, boxes, circles, dots. */
 #define QUORB_OLVANE_EXPORTS_PRIMITIVES(X) \
+    X(void, Olvane_DrawStrip, 20, (int32_t y, int32_t x1, int32_t x2, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_WriteLine, 24, (int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_WriteDrawModeLine, 24, \
+      (int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_WriteLine_32Bit, 24, \
+      (int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t spare)) \
+    X(void, Olvane_Box, 24, (int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_ShadeBox, 36, (int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t c1, uint32_t c2, \
+                                  uint32_t c3, uint32_t c4, int32_t mode)) \
+    X(void, Olvane_Dot, 16, (int32_t x, int32_t y, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_FastDot, 16, (int32_t x, int32_t y, uint32_t colour, int32_t mode)) \
+    X(uint32_t, Olvane_Point, 8, (int32_t x, int32_t y)) \
+    X(uint32_t, Olvane_FastPoint, 8, (int32_t x, int32_t y)) \
+    X(uint32_t, Olvane_FastPoint_JT, 8, (int32_t x, int32_t y)) \
+    X(uint32_t, Olvane_PeekSurface, 12, (OlvaneSurfaceDesc *desc, int32_t x, int32_t y)) \
+    X(void, Olvane_PokeSurface, 16, (OlvaneSurfaceDesc *desc, int32_t x, int32_t y, uint32_t colour)) \
+    X(void, Olvane_PokeSurfaceNC, 16, (OlvaneSurfaceDesc *desc, int32_t x, int32_t y, uint32_t colour)) \
+    X(int32_t, Olvane_PixelRunLength, 20, (int32_t x, int32_t y, int32_t dx, int32_t dy, uint32_t colour)) \
+    X(void, Olvane_PeekPixelStrip, 20, \
+      (OlvaneSurfaceDesc *desc, int32_t x1, int32_t x2, int32_t y, uint32_t *out)) \
     /* end of primitive exports */
 
 /* Flat, Gouraud and textured polygons; sprite draw modes. */

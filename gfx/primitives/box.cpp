@@ -1,0 +1,121 @@
+// Boxes: outlines, filled boxes and four-colour shaded boxes.
+#include <algorithm>
+
+#include "core/draw_state.h"
+#include "primitives/fill_span.h"
+#include "primitives/span_run.h"
+
+namespace olvane {
+namespace {
+
+// Plain filled boxes write whole rows without the span list.
+using RectFn = void (*)(const Buffer &dest, int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour);
+
+template <class F, bool Vector>
+void solid_rect(const Buffer &dest, int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour) {
+    for (int32_t y = yt; y < yb; ++y)
+        span::flat_run<F, OpSolid, Top::Zero, Vector>(dest.row(y) + xl * F::bytes, xr - xl, colour, {});
+}
+
+template <bool Vector>
+constexpr RectFn solid_rects[FORMAT_SLOTS] = {
+    nullptr,
+    solid_rect<FormatTraits<PIXFMT_565>, Vector>,
+    solid_rect<FormatTraits<PIXFMT_555>, Vector>,
+    solid_rect<FormatTraits<PIXFMT_RGB24>, Vector>,
+    solid_rect<FormatTraits<PIXFMT_XRGB>, Vector>,
+    solid_rect<FormatTraits<PIXFMT_ARGB>, Vector>,
+};
+constexpr const RectFn *solid_rect_table[2] = {solid_rects<false>, solid_rects<true>};
+
+void outline(int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour, int32_t mode) {
+    const Viewport &v = draw_state.viewport;
+    int32_t m = mode & 0xFFF0 ? mode & 0xFFF0 : 1;
+    int32_t cl = std::max(xl, v.left), cr = std::min(xr, v.right - 1);
+    int32_t ct = std::max(yt, v.top), cb = std::min(yb, v.bottom - 1);
+    // The corners are drawn twice, once by each edge through them.
+    if (cl < cr) {
+        if (yt >= v.top) Olvane_WriteLine(cl, yt, cr, yt, colour, m);
+        if (yb >= v.top && yb < v.bottom) Olvane_WriteLine(cl, yb, cr, yb, colour, m);
+    }
+    if (ct < cb) {
+        if (xl >= v.left && xl < v.right) Olvane_WriteLine(xl, ct, xl, cb, colour, m);
+        if (xr >= v.left && xr < v.right) Olvane_WriteLine(xr, ct, xr, cb, colour, m);
+    }
+}
+
+void filled(int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour, int32_t mode) {
+    const Viewport &v = draw_state.viewport;
+    const Buffer &dest = draw_state.dest;
+    xr = std::min(xr, v.right);
+    xl = std::max(xl, v.left);
+    yb = std::min(yb, v.bottom);
+    yt = std::max(yt, v.top);
+    if (xr <= xl || yb <= yt || !valid_format(dest.format)) return;
+    uint32_t value = rgb_for_buffer(colour, dest.format);
+    int32_t m = mode & 0xFFF0;
+    if (m == 0) {
+        solid_rect_table[draw_state.mmx & 1][dest.format](dest, xl, yt, xr, yb, value);
+        return;
+    }
+    FillSpan *spans = ensure_fill_spans(yb - yt);
+    if (!spans) return;
+    for (int32_t y = yt; y < yb; ++y) spans[y - yt] = FillSpan{y, xl, 0, 0, 0, xr, 0, 0, 0};
+    flat_fill_spans(spans, yb - yt, value, m);
+}
+
+// One edge of a shaded box: a colour running down the rows in 16.16 steps.
+struct EdgeRamp {
+    int32_t acc[3], step[3];
+    EdgeRamp(uint32_t top, uint32_t bottom, int32_t rows) {
+        for (int k = 0; k < 3; ++k) {
+            int shift = 16 - 8 * k;
+            int32_t t = int32_t(top >> shift & 0xFF), b = int32_t(bottom >> shift & 0xFF);
+            acc[k] = t * 65536;
+            step[k] = (b - t) * 65536 / rows;
+        }
+    }
+    void advance(int32_t n) {
+        for (int k = 0; k < 3; ++k) acc[k] += n * step[k];
+    }
+    int32_t colour() const { return (acc[0] >> 16) << 16 | (acc[1] >> 16) << 8 | acc[2] >> 16; }
+};
+
+}  // namespace
+}  // namespace olvane
+
+using namespace olvane;
+
+QUORB_API(void) Olvane_Box(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t mode) {
+    const Viewport &v = draw_state.viewport;
+    int32_t xl = std::min(x1, x2), xr = std::max(x1, x2), yt = std::min(y1, y2), yb = std::max(y1, y2);
+    if (xl >= v.right || xr < v.left || yt >= v.bottom || yb < v.top) return;
+    if (mode & 1) outline(xl, yt, xr, yb, colour, mode);
+    else if (mode & 2) filled(xl, yt, xr, yb, colour, mode);
+}
+
+// Corner colours clockwise from the top left. Each row is interpolated
+// across its visible columns only; rows cut off at the top still advance the
+// edge colours.
+QUORB_API(void) Olvane_ShadeBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t c1, uint32_t c2, uint32_t c3,
+                                uint32_t c4, int32_t mode) {
+    const Viewport &v = draw_state.viewport;
+    int32_t xl = std::min(x1, x2), xr = std::max(x1, x2), yt = std::min(y1, y2), yb = std::max(y1, y2);
+    int32_t h = yb - yt;
+    if (v.right < xl || xr < v.left || v.bottom < yt || yb < v.top || h < 1 || xr - xl < 1) return;
+    EdgeRamp left(c1, c4, h), right(c2, c3, h);
+    int32_t last = std::min(yb, v.bottom) - 1, first = yt;
+    if (yt < v.top) {
+        left.advance(v.top - yt);
+        right.advance(v.top - yt);
+        first = v.top;
+    }
+    int32_t count = last - first + 1;
+    if (count < 1) return;
+    int32_t cl = std::max(xl, v.left), cr = std::min(xr, v.right);
+    FillSpan *spans = ensure_fill_spans(count);
+    if (!spans) return;
+    for (int32_t i = 0; i < count; ++i, left.advance(1), right.advance(1))
+        spans[i] = FillSpan{first + i, cl, left.colour(), 0, 0, cr, right.colour(), 0, 0};
+    gouraud_fill_spans(spans, count, 0, mode & 0xFFF0 ? mode & 0xFFF0 : DRAWMODE_SOLID);
+}

@@ -1,0 +1,166 @@
+// Runs of pixels on one row under one draw mode: the inner loops of the span
+// fillers, the strip writer and the box fill. Templates over a format's
+// traits, a mode record, the top-byte rule and the path: the scalar path
+// applies the mode's per-channel rule pixel by pixel, the vector path (the
+// MMX state's) 16 bytes at a time with the mode's vector rule, the ragged
+// ends with the scalar rule.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "core/draw_mode.h"
+
+namespace olvane::span {
+
+// Does the vector path exist for this format (none for 3-byte pixels)?
+template <class F>
+constexpr bool has_vector_path = F::bytes == 2 || F::bytes == 4;
+
+template <class F, class Op, Top T>
+inline void scalar_run(uint8_t *p, int32_t n, uint32_t colour, const ModeArgs &args) {
+    for (; n > 0; --n, p += F::bytes) {
+        uint32_t d = Op::reads_dest ? F::load(p) : 0;
+        F::store(p, Op::template pixel<F, T>(colour, d, args));
+    }
+}
+
+// Pixels to take singly before p reaches a 16-byte boundary; none when it
+// never can (a row of 16-bit pixels at an odd address runs unaligned).
+template <class F>
+inline int32_t head_pixels(const uint8_t *p, int32_t n) {
+    uintptr_t a = uintptr_t(p);
+    if (a % F::bytes) return 0;
+    int32_t h = int32_t(((16 - (a & 15)) & 15) / F::bytes);
+    return h < n ? h : n;
+}
+
+template <class F>
+inline __m128i broadcast(uint32_t pixel) {
+    if constexpr (F::bytes == 2) return _mm_set1_epi16(int16_t(pixel));
+    else return _mm_set1_epi32(int32_t(pixel));
+}
+
+inline __m128i load(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline void store(uint8_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+
+// n pixels from p, all in one colour.
+template <class F, class Op, Top T, bool Vector>
+inline void flat_run(uint8_t *p, int32_t n, uint32_t colour, const ModeArgs &args) {
+    if constexpr (Vector && has_vector_path<F>) {
+        constexpr int32_t per = 16 / F::bytes;
+        int32_t h = head_pixels<F>(p, n);
+        scalar_run<F, Op, T>(p, h, colour, args);
+        p += h * F::bytes;
+        n -= h;
+        const __m128i c = broadcast<F>(colour);
+        if constexpr (!Op::reads_dest) {
+            __m128i v = Op::template vec<F, T>(c, c, args);
+            for (; n >= 4 * per; n -= 4 * per, p += 64) {
+                store(p, v);
+                store(p + 16, v);
+                store(p + 32, v);
+                store(p + 48, v);
+            }
+        }
+        for (; n >= per; n -= per, p += 16) store(p, Op::template vec<F, T>(c, load(p), args));
+    }
+    scalar_run<F, Op, T>(p, n, colour, args);
+}
+
+// ---- Gouraud runs ----------------------------------------------------------
+
+// The three 16.16 channel accumulators of a span (red, green, blue), with one
+// division per channel per span and only additions after.
+struct Ramp {
+    int32_t acc[3];
+    int32_t step[3];
+
+    Ramp(uint32_t left, uint32_t right, int32_t width) {
+        for (int k = 0; k < 3; ++k) {
+            int shift = 16 - 8 * k;
+            int32_t l = int32_t(left >> shift & 0xFF), r = int32_t(right >> shift & 0xFF);
+            acc[k] = l * 65536;
+            step[k] = (r - l) * 65536 / width;
+        }
+    }
+    // The colour at the current position, 0x00RRGGBB.
+    uint32_t colour() const {
+        return uint32_t(acc[0] >> 16) << 16 | uint32_t(acc[1] >> 16) << 8 | uint32_t(acc[2] >> 16);
+    }
+    void advance(int32_t n = 1) {
+        for (int k = 0; k < 3; ++k) acc[k] += n * step[k];
+    }
+};
+
+template <class F, class Op, Top T>
+inline void gouraud_scalar(uint8_t *p, int32_t n, Ramp &ramp, const ModeArgs &args) {
+    for (; n > 0; --n, p += F::bytes, ramp.advance()) {
+        uint32_t c = rgb_for_buffer(ramp.colour(), F::format);
+        uint32_t d = Op::reads_dest ? F::load(p) : 0;
+        F::store(p, Op::template pixel<F, T>(c, d, args));
+    }
+}
+
+// Four consecutive positions of one channel: lanes acc, acc + step, ….
+inline __m128i lanes_of(int32_t acc, int32_t step, int32_t first) {
+    return _mm_setr_epi32(acc + first * step, acc + (first + 1) * step, acc + (first + 2) * step,
+                          acc + (first + 3) * step);
+}
+
+// Pixel values, in 32-bit lanes, of four positions: each channel's top bits
+// at the format's place (rgb_for_buffer of the interpolated colour).
+template <class F>
+inline __m128i ramp_pixels(const __m128i (&acc)[3]) {
+    __m128i v = _mm_setzero_si128();
+    for (int k = 0; k < 3; ++k) {
+        const Channel ch = F::channels[k];
+        // acc >> 16 is the 8-bit channel; keep its top ch.bits bits.
+        __m128i c = _mm_srli_epi32(acc[k], 24 - ch.bits);
+        v = _mm_or_si128(v, _mm_slli_epi32(c, ch.shift));
+    }
+    return v;
+}
+
+// Packs two vectors of 16-bit values held in 32-bit lanes into one.
+inline __m128i pack_low_halves(__m128i a, __m128i b) {
+    a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+    b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+    return _mm_packs_epi32(a, b);
+}
+
+// n pixels from p with colours from the ramp; the ramp ends advanced by n.
+template <class F, class Op, Top T, bool Vector>
+inline void gouraud_run(uint8_t *p, int32_t n, Ramp &ramp, const ModeArgs &args) {
+    if constexpr (Vector && has_vector_path<F>) {
+        constexpr int32_t per = 16 / F::bytes;
+        int32_t h = head_pixels<F>(p, n);
+        gouraud_scalar<F, Op, T>(p, h, ramp, args);
+        p += h * F::bytes;
+        n -= h;
+        if (n >= per) {
+            __m128i a0[3], a1[3], stride[3];
+            for (int k = 0; k < 3; ++k) {
+                a0[k] = lanes_of(ramp.acc[k], ramp.step[k], 0);
+                a1[k] = lanes_of(ramp.acc[k], ramp.step[k], 4);
+                stride[k] = _mm_set1_epi32(ramp.step[k] * per);
+            }
+            int32_t done = 0;
+            for (; n >= per; n -= per, p += 16, done += per) {
+                __m128i c;
+                if constexpr (F::bytes == 2) c = pack_low_halves(ramp_pixels<F>(a0), ramp_pixels<F>(a1));
+                else c = ramp_pixels<F>(a0);
+                store(p, Op::template vec<F, T>(c, Op::reads_dest ? load(p) : c, args));
+                for (int k = 0; k < 3; ++k) {
+                    a0[k] = _mm_add_epi32(a0[k], stride[k]);
+                    a1[k] = _mm_add_epi32(a1[k], stride[k]);
+                }
+            }
+            ramp.advance(done);
+        }
+    }
+    gouraud_scalar<F, Op, T>(p, n, ramp, args);
+}
+
+}  // namespace olvane::span

@@ -10,7 +10,9 @@
 //
 // Readers never leave the bank: a length field that is negative or larger
 // than the bank holds reads as clamped, a type-3 string is measured within
-// its bank, and anything that is not a string bank reads as empty.
+// its bank, and anything that is not a string bank reads as empty. A host's
+// type-3 string that fills its bank has no zero byte: hand a copy, not its
+// characters, to anything that wants a zero-terminated text.
 #pragma once
 
 #include <cstdint>

@@ -104,11 +104,11 @@ namespace {
 // Space and tab, the characters a file name is trimmed of.
 bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
-// dest = a followed by b, with dest distinct from both and grown already.
+// dest = a followed by b, with dest distinct from both and room enough.
 void join_into(int32_t dest, int32_t a, int32_t la, int32_t b, int32_t lb) {
     uint8_t *d = str::chars(dest);
-    std::memcpy(d, str::chars(a), static_cast<size_t>(la));
-    std::memcpy(d + la, str::chars(b), static_cast<size_t>(lb));
+    if (la > 0) std::memcpy(d, str::chars(a), static_cast<size_t>(la));
+    if (lb > 0) std::memcpy(d + la, str::chars(b), static_cast<size_t>(lb));
     str::set_length(dest, la + lb);
 }
 

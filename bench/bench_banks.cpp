@@ -78,7 +78,8 @@ void BM_Mixed_VM(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.slot.size()));
 }
 
-void BM_Mixed_malloc(benchmark::State &state) {
+template <bool zeroed>
+void mixed_heap(benchmark::State &state) {
     const Pattern &p = pattern();
     std::vector<void *> live(4096, nullptr);
     for (auto _ : state) {
@@ -88,7 +89,7 @@ void BM_Mixed_malloc(benchmark::State &state) {
                 std::free(m);
                 m = nullptr;
             } else {
-                m = std::malloc(p.size[i]);
+                m = zeroed ? std::calloc(p.size[i], 1) : std::malloc(p.size[i]);
                 benchmark::DoNotOptimize(m);
             }
         }
@@ -96,6 +97,9 @@ void BM_Mixed_malloc(benchmark::State &state) {
     for (void *m : live) std::free(m);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.slot.size()));
 }
+
+void BM_Mixed_malloc(benchmark::State &state) { mixed_heap<false>(state); }
+void BM_Mixed_calloc(benchmark::State &state) { mixed_heap<true>(state); }
 
 // ---- String appends -----------------------------------------------------
 
@@ -180,6 +184,7 @@ BENCHMARK(BM_Alloc_malloc);
 BENCHMARK(BM_Alloc_calloc);
 BENCHMARK(BM_Mixed_VM)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mixed_malloc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mixed_calloc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append_VM)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append_std)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sort_VM<int32_t>)->Name("BM_SortI_VM")->Unit(benchmark::kMillisecond);
@@ -210,6 +215,7 @@ int main(int argc, char **argv) {
         {"BM_Alloc_VM", "BM_Alloc_malloc"},
         {"BM_Alloc_VM", "BM_Alloc_calloc"},
         {"BM_Mixed_VM", "BM_Mixed_malloc"},
+        {"BM_Mixed_VM", "BM_Mixed_calloc"},
         {"BM_Append_VM/1000", "BM_Append_std/1000"},
         {"BM_Append_VM/10000", "BM_Append_std/10000"},
         {"BM_Append_VM/100000", "BM_Append_std/100000"},

@@ -51,9 +51,9 @@ bool grow() {
 
 // Zeroed memory for a bank; a size of 0 still gets a block so that the bank
 // exists. Null for a negative size.
-uint8_t *zeroed(int32_t size, int32_t spare) {
+uint8_t *zeroed(int32_t size) {
     if (size < 0) return nullptr;
-    const size_t bytes = static_cast<size_t>(size) + static_cast<size_t>(spare);
+    const auto bytes = static_cast<size_t>(size);
     return static_cast<uint8_t *>(std::calloc(bytes ? bytes : 1, 1));
 }
 
@@ -70,7 +70,7 @@ int32_t allocate(int32_t size, int32_t type, int32_t structure) {
     ll::take(g_table.free_list, h);
     Bank &b = g_table.records[h];
     b = Bank{};
-    if (uint8_t *memory = zeroed(size, 0)) {
+    if (uint8_t *memory = zeroed(size)) {
         b.type = static_cast<int16_t>(type);
         b.structure = static_cast<int16_t>(structure);
         b.memory = memory;
@@ -93,11 +93,14 @@ bool resize(int32_t handle, int32_t size) {
     Bank *b = find(handle);
     if (!b || size < 0) return false;
     if (b->size == size) return true;
-    // Eight spare bytes past the end, not counted in the size.
-    uint8_t *memory = zeroed(size, 8);
+    // Eight spare bytes past the end, not counted in the size. The heap may
+    // grow the block where it lies; everything past the kept bytes is zeroed
+    // as in a fresh block.
+    constexpr size_t kSpare = 8;
+    const size_t kept = static_cast<size_t>(std::min(b->size, size));
+    auto *memory = static_cast<uint8_t *>(std::realloc(b->memory, static_cast<size_t>(size) + kSpare));
     if (!memory) return false;
-    std::memcpy(memory, b->memory, static_cast<size_t>(std::min(b->size, size)));
-    std::free(b->memory);
+    std::memset(memory + kept, 0, static_cast<size_t>(size) - kept + kSpare);
     b->memory = memory;
     b->size = size;
     return true;

@@ -48,7 +48,11 @@ QUORB_API(int32_t) Quorb_FreeMem(int32_t pointer) {
     return 0;
 }
 
-QUORB_API(int32_t) Quorb_MemSize(int32_t pointer) { return pointer ? peek<int32_t>(address_of(block_of(pointer))) : 0; }
+QUORB_API(int32_t) Quorb_MemSize(int32_t pointer) {
+    int32_t size = 0;
+    if (pointer) std::memcpy(&size, block_of(pointer), sizeof size);
+    return size;
+}
 
 QUORB_API(int32_t) Quorb_ResizeMem(int32_t pointer, int32_t size) {
     if (size < 0) return 0;

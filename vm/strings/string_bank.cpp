@@ -51,8 +51,9 @@ bool resize(int32_t h, int32_t capacity) {
     const Bank *b = find(h);
     if (!b) return false;
     const int32_t size = bank_size(capacity, counted(b));
+    const int32_t kept = length_of(b);
     if (size < 0 || !banks::resize(h, size)) return false;
-    set_length(h, std::min(length(h), room(h)));
+    set_length(h, std::min(kept, room(h)));
     return true;
 }
 
@@ -103,11 +104,11 @@ namespace {
 // Space and tab, the characters a file name is trimmed of.
 bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
-// dest = a followed by b, with dest distinct from both and grown already.
+// dest = a followed by b, with dest distinct from both and room enough.
 void join_into(int32_t dest, int32_t a, int32_t la, int32_t b, int32_t lb) {
     uint8_t *d = str::chars(dest);
-    std::memcpy(d, str::chars(a), static_cast<size_t>(la));
-    std::memcpy(d + la, str::chars(b), static_cast<size_t>(lb));
+    if (la > 0) std::memcpy(d, str::chars(a), static_cast<size_t>(la));
+    if (lb > 0) std::memcpy(d + la, str::chars(b), static_cast<size_t>(lb));
     str::set_length(dest, la + lb);
 }
 
@@ -228,8 +229,14 @@ QUORB_API(int32_t) VM_PeekMemToStr(int32_t h, const void *src, int32_t length) {
         if (n > static_cast<size_t>(INT32_MAX)) return 0;
         length = static_cast<int32_t>(n);
     }
-    // src must not lie in h's own bank when h has to grow.
-    if (str::room(h) <= length && (length > INT32_MAX - 16 || !str::resize(h, length + 16))) return 0;
+    if (str::room(h) <= length) {
+        // src may lie in h's own bank, which moves when it grows.
+        const quorb::banks::Bank *b = str::find(h);
+        const auto at = reinterpret_cast<uintptr_t>(src), base = reinterpret_cast<uintptr_t>(b->memory);
+        const bool inside = at >= base && at < base + static_cast<uintptr_t>(b->size);
+        if (length > INT32_MAX - 16 || !str::resize(h, length + 16)) return 0;
+        if (inside) src = str::find(h)->memory + (at - base);
+    }
     if (length > 0) std::memmove(str::chars(h), src, static_cast<size_t>(length));
     return str::set_length(h, length);
 }

@@ -4,13 +4,16 @@
 //   type 1, 2  4-byte length, the characters, one zero byte  (bank size - 5 fit)
 //   type 3     the characters, then a zero byte; no length field
 //
-// Everything here takes handles, because a Bank record pointer dies when the
-// table grows (any allocation). Character pointers live until their own bank
-// is resized, swapped or released.
+// The *_of forms read a record already looked up; a Bank record pointer dies
+// when the table grows (any allocation), so hold handles across allocations.
+// Character pointers live until their own bank is resized, swapped or
+// released.
 //
 // Readers never leave the bank: a length field that is negative or larger
 // than the bank holds reads as clamped, a type-3 string is measured within
-// its bank, and anything that is not a string bank reads as empty.
+// its bank, and anything that is not a string bank reads as empty. A host's
+// type-3 string that fills its bank has no zero byte: hand a copy, not its
+// characters, to anything that wants a zero-terminated text.
 #pragma once
 
 #include <cstdint>

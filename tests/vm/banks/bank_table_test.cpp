@@ -139,10 +139,12 @@ TEST_F(BankTable, ResizeKeepsLeadingBytes) {
     EXPECT_EQ(VM_BankSize(h), 3);
     EXPECT_EQ(bytes(h)[0], 1);
     EXPECT_EQ(bytes(h)[2], 3);
+    // Eight zero bytes follow a resized bank, not counted in its size.
+    for (int i = 3; i < 11; ++i) EXPECT_EQ(bytes(h)[i], 0) << i;
     VM_Resize(h, 16);
     EXPECT_EQ(VM_BankSize(h), 16);
     EXPECT_EQ(bytes(h)[2], 3);
-    for (int i = 3; i < 16; ++i) EXPECT_EQ(bytes(h)[i], 0) << i;
+    for (int i = 3; i < 24; ++i) EXPECT_EQ(bytes(h)[i], 0) << i;
     // The same size keeps the very same memory; a negative size changes nothing.
     void *before = VM_BankPtr(h);
     VM_Resize(h, 16);

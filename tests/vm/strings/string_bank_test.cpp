@@ -152,6 +152,32 @@ TEST_F(Strings, ResizeByType) {
     EXPECT_EQ(text(keep), "keep");
 }
 
+// What a string held before a resize is what it holds after, as far as it fits.
+TEST_F(Strings, ResizeKeepsWhatTheStringHeld) {
+    const int32_t full = VM_TypedAlloc(4, 3, 0);
+    std::memcpy(VM_StrPtr(full), "wxyz", 4);
+    VM_ResizeStr(full, 10);
+    EXPECT_EQ(text(full), "wxyz");
+    EXPECT_EQ(VM_StrPtr(full)[4], 0);
+    const int32_t tiny = VM_TypedAlloc(2, 2, 0);
+    std::memcpy(VM_StrPtr(tiny), "\x07\x01", 2);
+    VM_ResizeStr(tiny, 10);
+    EXPECT_EQ(VM_StrBufferSize(tiny), 10);
+    EXPECT_EQ(VM_StrLen(tiny), 0);
+    EXPECT_TRUE(terminated(tiny));
+}
+
+// Reading a string's own characters back into it, when it has to grow.
+TEST_F(Strings, PeekFromItsOwnBank) {
+    const int32_t h = VM_NewStrFromPtr("abcdef");
+    EXPECT_EQ(VM_PeekMemToStr(h, VM_StrFirstChrPtr(h) + 1, 0), 5);
+    EXPECT_EQ(text(h), "bcdef");
+    EXPECT_EQ(VM_StrBufferSize(h), 6);
+    EXPECT_EQ(VM_PeekMemToStr(h, VM_StrFirstChrPtr(h), 6), 6);
+    EXPECT_EQ(VM_StrBufferSize(h), 22);
+    EXPECT_EQ(text(h), std::string("bcdef\0", 6));
+}
+
 TEST_F(Strings, FailedCreationKeepsNoHandle) {
     EXPECT_EQ(VM_NewQuorbStr(INT_MAX), 0);
     EXPECT_EQ(VM_UsedBankQuantity(), 0);

@@ -175,7 +175,7 @@ HResult blt(Surface *d, Rect *dest_rect, IDirectDrawSurface7 *source, Rect *sour
     if (s->format != d->format) return DDERR_INVALIDPIXELFORMAT;
     const DDCOLORKEY *key = nullptr;
     if (flags & DDBLT_KEYSRC) {
-        if (!s->has_src_key) return DDERR_NOCOLORKEY;
+        if (!s->has_src_key) return DDERR_INVALIDPARAMS;
         key = &s->src_key;
     } else if (flags & DDBLT_KEYSRCOVERRIDE) {
         key = &fx->ck_src_colorkey;
@@ -215,11 +215,8 @@ HResult blt_fast(Surface *d, uint32_t x, uint32_t y, Surface *s, const Rect *sou
     if (!inside(dr, d->width, d->height)) return DDERR_INVALIDRECT;
     if (d->locked || s->locked) return DDERR_SURFACEBUSY;
     if (s->format != d->format) return DDERR_INVALIDPIXELFORMAT;
-    const DDCOLORKEY *key = nullptr;
-    if (flags & DDBLTFAST_SRCCOLORKEY) {
-        if (!s->has_src_key) return DDERR_NOCOLORKEY;
-        key = &s->src_key;
-    }
+    // Asked to key on a source without a key, BltFast copies every pixel.
+    const DDCOLORKEY *key = (flags & DDBLTFAST_SRCCOLORKEY) && s->has_src_key ? &s->src_key : nullptr;
     return copy_rect(d, dr, s, sr, key);
 }
 
@@ -247,7 +244,7 @@ HResult QUORB_DX_CALL surface_lock(IDirectDrawSurface7 *self, Rect *rect, DDSURF
     Surface *s = as_surface(self);
     if (!desc || desc->size != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
     Rect r = rect ? *rect : Rect{0, 0, s->width, s->height};
-    if (!inside(r, s->width, s->height)) return DDERR_INVALIDRECT;
+    if (!inside(r, s->width, s->height)) return DDERR_INVALIDPARAMS;
     if (s->locked) return DDERR_SURFACEBUSY;
     describe(s, desc);
     desc->flags |= DDSD_LPSURFACE;
@@ -439,7 +436,9 @@ HResult QUORB_DX_CALL ddraw_create_surface(IDirectDraw7 *self, DDSURFACEDESC2 *d
     if (fault) return fault;
     if (!desc || desc->size != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
     if (outer) return DDERR_NOAGGREGATION;
-    return create_surface(as_ddraw(self), *desc, out);
+    DirectDraw *dd = as_ddraw(self);
+    if (!dd->cooperative_level) return DDERR_NOCOOPERATIVELEVELSET;
+    return create_surface(dd, *desc, out);
 }
 
 HResult QUORB_DX_CALL ddraw_get_display_mode(IDirectDraw7 *self, DDSURFACEDESC2 *desc) {

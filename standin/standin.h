@@ -53,7 +53,8 @@ enum class Method : int32_t {
 // ---- DirectDraw ----------------------------------------------------------
 // format is a pixel format code: 1 565, 2 555, 3 packed 24-bit, 4 32-bit.
 // The display mode is width x height in that format; a primary surface made
-// through CreateSurface is the display surface. Null on a bad argument or
+// through CreateSurface is the display surface. As with a real DirectDraw,
+// CreateSurface needs SetCooperativeLevel first. Null on a bad argument or
 // when memory runs out. The caller holds one reference.
 STANDIN_API dx::IDirectDraw7 *create_ddraw(int32_t format, int32_t width, int32_t height);
 

@@ -11,6 +11,16 @@ namespace quorb::standin::test {
 
 namespace dx = quorb::dx;
 
+// A DirectDraw object ready to make surfaces (cooperative level set).
+inline dx::IDirectDraw7 *normal_ddraw(int32_t format, int32_t width, int32_t height) {
+    dx::IDirectDraw7 *dd = create_ddraw(format, width, height);
+    EXPECT_NE(dd, nullptr);
+    if (dd) {
+        EXPECT_EQ(dd->SetCooperativeLevel(nullptr, dx::DDSCL_NORMAL), dx::DD_OK);
+    }
+    return dd;
+}
+
 inline dx::DDSURFACEDESC2 offscreen_desc(uint32_t width, uint32_t height, uint32_t caps = dx::DDSCAPS_SYSTEMMEMORY) {
     dx::DDSURFACEDESC2 desc{};
     desc.size = sizeof desc;

@@ -12,8 +12,9 @@ class Objects : public StandinTest {
 protected:
     void SetUp() override {
         StandinTest::SetUp();
-        dd = create_ddraw(4, 32, 32);
+        dd = normal_ddraw(4, 32, 32);
         ASSERT_NE(dd, nullptr);
+        reset_calls();
     }
     void TearDown() override {
         if (dd) dd->Release();

@@ -13,7 +13,7 @@ class Surfaces : public StandinTest {
 protected:
     void SetUp() override {
         StandinTest::SetUp();
-        dd = create_ddraw(1, 64, 48);
+        dd = normal_ddraw(1, 64, 48);
         ASSERT_NE(dd, nullptr);
     }
     void TearDown() override {
@@ -57,7 +57,7 @@ class LockPitch : public StandinTest, public ::testing::WithParamInterface<Pitch
 
 TEST_P(LockPitch, LockHandsOutMemoryWithTheSurfacePitch) {
     const PitchCase c = GetParam();
-    auto *dd = create_ddraw(c.format, 640, 480);
+    auto *dd = normal_ddraw(c.format, 640, 480);
     ASSERT_TRUE(set_extra_pitch(dd, c.extra));
     auto *s = make_surface(dd, static_cast<uint32_t>(c.width), 3);
     dx::DDSURFACEDESC2 d = lock_desc();
@@ -104,7 +104,7 @@ TEST_F(Surfaces, LockMisuseIsRefused) {
     EXPECT_EQ(s->Lock(nullptr, nullptr, dx::DDLOCK_WAIT, nullptr), dx::DDERR_INVALIDPARAMS);
     Rect outside{0, 0, 9, 8};
     d = lock_desc();
-    EXPECT_EQ(s->Lock(&outside, &d, dx::DDLOCK_WAIT, nullptr), dx::DDERR_INVALIDRECT);
+    EXPECT_EQ(s->Lock(&outside, &d, dx::DDLOCK_WAIT, nullptr), dx::DDERR_INVALIDPARAMS);
     EXPECT_EQ(s->Unlock(nullptr), dx::DDERR_NOTLOCKED);
 
     ASSERT_EQ(s->Lock(nullptr, &d, dx::DDLOCK_WAIT, nullptr), dx::DD_OK);
@@ -132,7 +132,7 @@ class ColourFill : public StandinTest, public ::testing::WithParamInterface<Fill
 
 TEST_P(ColourFill, FillsTheRectangleOnlyWithTheColourCutToThePixelSize) {
     const FillCase c = GetParam();
-    auto *dd = create_ddraw(c.format, 64, 64);
+    auto *dd = normal_ddraw(c.format, 64, 64);
     ASSERT_TRUE(set_extra_pitch(dd, 5));
     auto *s = make_surface(dd, 7, 5);
     int32_t pitch;
@@ -286,11 +286,13 @@ TEST_F(Surfaces, ColourKeyRangesAndOverrides) {
     ASSERT_EQ(over->Blt(nullptr, src, nullptr, dx::DDBLT_KEYSRCOVERRIDE, &fx), dx::DD_OK);
     EXPECT_EQ(pixels_of(over, 5, 1), (std::vector<uint32_t>{1, 2, 3, 4, 9}));
 
-    // A key removed is no key: keyed blits are refused.
+    // A key removed is no key: a keyed Blt is refused, a keyed BltFast copies
+    // every pixel.
     ASSERT_EQ(src->SetColorKey(dx::DDCKEY_SRCBLT, nullptr), dx::DD_OK);
     EXPECT_EQ(src->GetColorKey(dx::DDCKEY_SRCBLT, &got), dx::DDERR_NOCOLORKEY);
-    EXPECT_EQ(over->Blt(nullptr, src, nullptr, dx::DDBLT_KEYSRC, nullptr), dx::DDERR_NOCOLORKEY);
-    EXPECT_EQ(over->BltFast(0, 0, src, nullptr, dx::DDBLTFAST_SRCCOLORKEY), dx::DDERR_NOCOLORKEY);
+    EXPECT_EQ(over->Blt(nullptr, src, nullptr, dx::DDBLT_KEYSRC, nullptr), dx::DDERR_INVALIDPARAMS);
+    EXPECT_EQ(over->BltFast(0, 0, src, nullptr, dx::DDBLTFAST_SRCCOLORKEY), dx::DD_OK);
+    EXPECT_EQ(pixels_of(over, 5, 1), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(src->SetColorKey(dx::DDCKEY_SRCBLT | dx::DDCKEY_DESTBLT, &range), dx::DDERR_INVALIDPARAMS);
 }
 
@@ -435,6 +437,18 @@ TEST_F(Surfaces, CreationRefusesWhatCannotBeMade) {
     dx::IDirectDrawSurface7 *s = nullptr;
     EXPECT_EQ(dd->CreateSurface(&d, &s, reinterpret_cast<void *>(dd)), dx::DDERR_NOAGGREGATION);
     EXPECT_EQ(dd->CreateSurface(&d, nullptr, nullptr), dx::DDERR_INVALIDPARAMS);
+}
+
+TEST_F(Surfaces, SurfacesNeedACooperativeLevel) {
+    auto *fresh = create_ddraw(1, 8, 8);
+    dx::DDSURFACEDESC2 desc = offscreen_desc(4, 4);
+    dx::IDirectDrawSurface7 *s = nullptr;
+    EXPECT_EQ(fresh->CreateSurface(&desc, &s, nullptr), dx::DDERR_NOCOOPERATIVELEVELSET);
+    EXPECT_EQ(fresh->SetCooperativeLevel(nullptr, 0), dx::DDERR_INVALIDPARAMS);
+    ASSERT_EQ(fresh->SetCooperativeLevel(nullptr, dx::DDSCL_NORMAL), dx::DD_OK);
+    ASSERT_EQ(fresh->CreateSurface(&desc, &s, nullptr), dx::DD_OK);
+    s->Release();
+    fresh->Release();
 }
 
 TEST_F(Surfaces, OneDisplaySurfaceAtATimeInTheDisplayMode) {

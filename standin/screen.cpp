@@ -21,8 +21,8 @@ bool open_screen(int32_t format, int32_t width, int32_t height, Screen *out) {
     DDPIXELFORMAT formats[max_texture_formats];
     int32_t count = typical_texture_formats(format, formats, max_texture_formats);
     IDirect3DDevice7 *device = nullptr;
-    if (ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL) != DD_OK || ddraw->CreateSurface(&desc, &display, nullptr) != DD_OK ||
-        !(device = create_device(formats, count))) {
+    if (ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL) != DD_OK ||
+        ddraw->CreateSurface(&desc, &display, nullptr) != DD_OK || !(device = create_device(formats, count))) {
         if (display) display->Release();
         ddraw->Release();
         return false;

@@ -144,7 +144,9 @@ void reset_calls() {
 }
 
 bool fail_next(const void *object, Method method, dx::HResult error) {
-    if (state.fault_count == max_faults || error == dx::DD_OK || method == Method::AddRef || method == Method::Release) return false;
+    if (state.fault_count == max_faults || error == dx::DD_OK || method == Method::AddRef ||
+        method == Method::Release)
+        return false;
     state.faults[state.fault_count++] = Fault{object, method, error};
     return true;
 }

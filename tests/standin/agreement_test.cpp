@@ -202,12 +202,11 @@ TEST_F(Agreement, StandinDirectDraw) {
 }
 
 #ifdef _WIN32
-using CreateEx = dx::HResult(QUORB_DX_CALL *)(dx::Guid *driver, void **out, const dx::Guid *iid, void *outer);
-
 TEST_F(Agreement, SystemDirectDraw) {
     HMODULE module = LoadLibraryA("ddraw.dll");
     if (!module) GTEST_SKIP() << "no ddraw.dll on this system";
-    auto create = reinterpret_cast<CreateEx>(reinterpret_cast<void *>(GetProcAddress(module, "DirectDrawCreateEx")));
+    auto create = reinterpret_cast<dx::DirectDrawCreateExFn>(
+        reinterpret_cast<void *>(GetProcAddress(module, "DirectDrawCreateEx")));
     ASSERT_NE(create, nullptr);
     void *out = nullptr;
     dx::HResult r = create(nullptr, &out, &dx::IID_IDirectDraw7, nullptr);

@@ -31,7 +31,7 @@ struct Choice {
 
 HResult QUORB_DX_CALL choose(DDPIXELFORMAT *pf, void *context) {
     auto *c = static_cast<Choice *>(context);
-    if ((pf->flags & 0xE0000) || pf->fourcc || pf->rgb_bit_count != c->depth || (pf->flags & dx::DDPF_ALPHAPIXELS))
+    if ((pf->flags & (dx::DDPF_NOT_RGB_COLOUR | dx::DDPF_ALPHAPIXELS)) || pf->fourcc || pf->rgb_bit_count != c->depth)
         return dx::D3DENUMRET_OK;
     c->chosen = *pf;
     return dx::D3DENUMRET_CANCEL;

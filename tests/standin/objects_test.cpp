@@ -150,7 +150,9 @@ TEST_F(Objects, SurfaceMethodsSitAtTheirDocumentedSlots) {
          },
          &desc, dx::DD_OK},
         {32, Method::Unlock,
-         [](void *f, IDirectDrawSurface7 *s, IDirectDrawSurface7 *, void *) { return reinterpret_cast<One>(f)(s, nullptr); },
+         [](void *f, IDirectDrawSurface7 *s, IDirectDrawSurface7 *, void *) {
+             return reinterpret_cast<One>(f)(s, nullptr);
+         },
          nullptr, dx::DD_OK},
         {27, Method::Restore,
          [](void *f, IDirectDrawSurface7 *s, IDirectDrawSurface7 *, void *) { return reinterpret_cast<None>(f)(s); },

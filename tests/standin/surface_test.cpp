@@ -349,7 +349,8 @@ TEST_F(Surfaces, BlitsBetweenFormatsAndUnknownFlagsAreRefused) {
 TEST_F(Surfaces, CreationTakesTheDescribedFormatCapsAndKey) {
     dx::DDSURFACEDESC2 desc = offscreen_desc(10, 6, dx::DDSCAPS_TEXTURE | dx::DDSCAPS_VIDEOMEMORY);
     desc.flags |= dx::DDSD_PIXELFORMAT | dx::DDSD_CKSRCBLT | dx::DDSD_TEXTURESTAGE;
-    desc.pixel_format = dx::DDPIXELFORMAT{32, dx::DDPF_RGB | dx::DDPF_ALPHAPIXELS, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+    desc.pixel_format =
+        dx::DDPIXELFORMAT{32, dx::DDPF_RGB | dx::DDPF_ALPHAPIXELS, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
     desc.ck_src_blt = dx::DDCOLORKEY{0x1F, 0x1F};
     dx::IDirectDrawSurface7 *t = nullptr;
     ASSERT_EQ(dd->CreateSurface(&desc, &t, nullptr), dx::DD_OK);

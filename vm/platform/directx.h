@@ -114,6 +114,9 @@ constexpr uint32_t DDPF_RGB = 0x40;
 constexpr uint32_t DDPF_LUMINANCE = 0x20000;
 constexpr uint32_t DDPF_BUMPLUMINANCE = 0x40000;
 constexpr uint32_t DDPF_BUMPDUDV = 0x80000;
+// Formats that are no plain colour: a texture chooser skips them.
+constexpr uint32_t DDPF_NOT_RGB_COLOUR = DDPF_LUMINANCE | DDPF_BUMPLUMINANCE | DDPF_BUMPDUDV;
+static_assert(DDPF_NOT_RGB_COLOUR == 0xE0000);
 
 constexpr uint32_t DDLOCK_WAIT = 0x1;
 
@@ -448,6 +451,10 @@ struct IDirectInputDevice {
     HResult Unacquire() { return vtbl->Unacquire(this); }
     HResult GetDeviceState(uint32_t size, void *state) { return vtbl->GetDeviceState(this, size, state); }
 };
+
+// ddraw.dll's "DirectDrawCreateEx", for hosts and tests that make a real
+// object: no driver GUID (the display driver), IID_IDirectDraw7, no outer.
+using DirectDrawCreateExFn = HResult(QUORB_DX_CALL *)(Guid *driver, void **out, const Guid *iid, void *outer);
 
 #undef QUORB_DX_IUNKNOWN_SLOTS
 #undef QUORB_DX_IUNKNOWN_CALLS

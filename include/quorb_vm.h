@@ -282,6 +282,62 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
 
 /* Surfaces, images and drawing commands. */
 #define QUORB_VM_EXPORTS_SURFACES(X) \
+    X(int32_t, Quorb_ValidSurface, 4, (int32_t bank)) \
+    X(void *, Quorb_GetGfxSurface, 4, (int32_t bank)) \
+    X(QuorbLockRecord *, Quorb_GetLockBufferPtr, 4, (int32_t bank)) \
+    X(int32_t *, Quorb_GetSurfaceSizePtr, 4, (int32_t bank)) \
+    X(QuorbViewport *, Quorb_GetViewportPtr, 4, (int32_t bank)) \
+    X(int32_t *, Quorb_GetImageTypePtr, 4, (int32_t bank)) \
+    X(int32_t *, Quorb_GetFXImagePtr, 4, (int32_t bank)) \
+    X(int32_t, Quorb_SurfaceWidth, 4, (int32_t bank)) \
+    X(int32_t, Quorb_SurfaceHeight, 4, (int32_t bank)) \
+    X(int32_t, Quorb_SurfaceDepth, 4, (int32_t bank)) \
+    X(int32_t, Quorb_SurfacePTR, 4, (int32_t bank)) \
+    X(int32_t, Quorb_SurfacePitch, 4, (int32_t bank)) \
+    X(int32_t, Quorb_SurfaceFormat, 4, (int32_t bank)) \
+    X(QuorbViewport *, Quorb_SurfaceSetViewport, 20, (int32_t bank, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+    X(QuorbViewport *, Quorb_SurfaceGetViewportPtr, 4, (int32_t bank)) \
+    X(int32_t, Quorb_SetCurrentSurface, 4, (int32_t bank)) \
+    X(int32_t, Quorb_GetCurrentSurface, 0, (void)) \
+    X(int32_t, Quorb_SetCurrentBlitFXSurface, 4, (int32_t bank)) \
+    X(int32_t, Quorb_LockSurface, 4, (int32_t bank)) \
+    X(int32_t, Quorb_UnLockSurface, 4, (int32_t bank)) \
+    X(void, Quorb_FastDot_SetCurrentBuffer, 0, (void)) \
+    X(int32_t, Quorb_ImageCreate, 20, (int32_t screen, int32_t width, int32_t height, int32_t depth, int32_t type)) \
+    X(int32_t, Quorb_ImageDelete, 4, (int32_t image)) \
+    X(int32_t, Quorb_ImageClone, 4, (int32_t image)) \
+    X(int32_t, Quorb_ImageClone_ORIGINAL, 4, (int32_t image)) \
+    X(int32_t, Quorb_ImageSync, 12, (int32_t image, int32_t from, int32_t to)) \
+    X(int32_t, Quorb_ImagePrepareFX, 4, (int32_t image)) \
+    X(int32_t, Quorb_ImageMaskColour, 8, (int32_t image, int32_t colour)) \
+    X(int32_t, Quorb_ImageGetMaskColour, 4, (int32_t image)) \
+    X(int32_t, Quorb_ImageRenderTo, 8, (int32_t image, int32_t kind)) \
+    X(int32_t, Quorb_ImageGetType, 4, (int32_t image)) \
+    X(int32_t, Quorb_ImageGetRenderTo, 4, (int32_t image)) \
+    X(void, Quorb_SurfaceCopyRect, 36, (int32_t source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, \
+                                        int32_t destination, int32_t x, int32_t y, int32_t keyed)) \
+    X(int32_t, Quorb_CacheTexturesChanges, 4, (int32_t flag)) \
+    X(int32_t, Quorb_ImageBlt, 16, (int32_t image, int32_t x, int32_t y, int32_t transparent)) \
+    X(int32_t, Quorb_ImageBltRect, 20, (int32_t image, const int32_t *rect, int32_t x, int32_t y, int32_t transparent)) \
+    X(int32_t, Quorb_ImageBltFX, 36, (int32_t image, int32_t x, int32_t y, int32_t p4, int32_t p5, int32_t p6, \
+                                      int32_t p7, int32_t p8, int32_t p9)) \
+    X(void, Quorb_ImageBltGrid, 24, (int32_t image, int32_t x, int32_t y, int32_t columns, int32_t rows, \
+                                     int32_t transparent)) \
+    X(void, Quorb_ImageBltTile, 16, (int32_t image, int32_t x, int32_t y, int32_t transparent)) \
+    X(void, Quorb_Cls, 4, (int32_t colour)) \
+    X(void, Quorb_Dot, 16, (int32_t x, int32_t y, int32_t colour, int32_t mode)) \
+    X(void, Quorb_Dot2, 16, (int32_t x, int32_t y, int32_t colour, int32_t mode)) \
+    X(void, Quorb_FastDot, 16, (int32_t x, int32_t y, int32_t colour, int32_t mode)) \
+    X(int32_t, Quorb_Point, 8, (int32_t x, int32_t y)) \
+    X(int32_t, Quorb_FastPoint, 8, (int32_t x, int32_t y)) \
+    X(int32_t, Quorb_PixelRunLength, 20, (int32_t x, int32_t y, int32_t a, int32_t b, int32_t c)) \
+    X(void, Quorb_Box, 24, (int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour, int32_t mode)) \
+    X(void, Quorb_ShadeBox, 40, (int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c1, int32_t c2, \
+                                 int32_t c3, int32_t c4, int32_t mode, int32_t alpha)) \
+    X(void, Quorb_Circle, 20, (int32_t x, int32_t y, int32_t radius, int32_t colour, int32_t a5)) \
+    X(void, Quorb_Ellipse, 24, (int32_t x, int32_t y, int32_t rx, int32_t ry, int32_t colour, int32_t a6)) \
+    X(void, Quorb_Line, 24, (float x1, float y1, float x2, float y2, int32_t colour, int32_t mode)) \
+    X(void, Quorb_DrawShape, 16, (int32_t a, int32_t b, int32_t c, int32_t d)) \
     /* end of surface exports */
 
 /* Tile maps, line intersection, mesh projection. */

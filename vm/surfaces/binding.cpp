@@ -1,9 +1,59 @@
-// No graphics library is bound yet: drawing commands find no entries.
+// Loads the graphics library by file name and looks its entries up by their
+// decorated names.
 #include "surfaces/binding.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "surfaces/surface.h"
 
 namespace quorb::surfaces {
 
-bool bind_graphics_library() { return false; }
-void release_graphics_library() {}
+GraphicsBinding g_binding{};
+
+namespace {
+
+struct Row {
+    const char *name;
+    size_t offset;
+};
+
+constexpr Row kRows[] = {
+#define QUORB_GRAPHICS_ROW(member, name, ret, params) {name, offsetof(GraphicsEntries, member)},
+    QUORB_GRAPHICS_ENTRIES(QUORB_GRAPHICS_ROW)
+#undef QUORB_GRAPHICS_ROW
+};
+static_assert(sizeof kRows / sizeof kRows[0] == 39, "the entry table has 39 rows");
+
+}  // namespace
+
+int32_t graphics_entry_count() { return static_cast<int32_t>(sizeof kRows / sizeof kRows[0]); }
+
+bool bind_graphics_library() {
+    GraphicsBinding &b = g_binding;
+    b.entries = GraphicsEntries{};
+    b.probe = nullptr;
+    b.module = platform::load_module("Quorb_Olvane.dll");
+    if (!b.module) return false;
+    // A library exporting undecorated names is not the one these calls fit.
+    b.probe = platform::find_symbol(b.module, "Olvane_Init_Lib");
+    if (b.probe) return false;
+    auto *table = reinterpret_cast<unsigned char *>(&b.entries);
+    for (const Row &row : kRows) {
+        void *found = platform::find_symbol(b.module, row.name);
+        std::memcpy(table + row.offset, &found, sizeof found);
+    }
+    return true;
+}
+
+void release_graphics_library() {
+    GraphicsBinding &b = g_binding;
+    if (b.module) platform::unload_module(b.module);
+    b.module = nullptr;
+    // The entries point into the unloaded module: drop them with it.
+    b.entries = GraphicsEntries{};
+    b.probe = nullptr;
+    forget_surfaces();
+}
 
 }  // namespace quorb::surfaces

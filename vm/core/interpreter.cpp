@@ -1,6 +1,7 @@
 // VM_Execute: one slice of a program, bounded by a budget of counted
 // instructions, stopping in front of every instruction left to the host.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/core.h"
@@ -22,7 +23,6 @@ inline int32_t location_of(const int32_t *word) {
 inline int32_t *word_at(int32_t location) {
     return reinterpret_cast<int32_t *>(static_cast<uintptr_t>(static_cast<uint32_t>(location)));
 }
-
 
 struct Dispatch {
     const void *at[op::LAST - op::FIRST + 1];
@@ -187,8 +187,8 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
     program->last_state = 1;
     if (budget <= 0) goto stop;
 
-    // A variable reference is two words: kind, index.
-// Integer operands are laid out on the straight path.
+    // A variable reference is two words, kind and index, at pc[o] and pc[o + 1].
+    // Integer operands are laid out on the straight path.
 #define IS_INT(o) __builtin_expect(pc[o] == op::KIND_INT, 1)
 #define AS_INT(o) (IS_INT(o) ? ints[pc[(o) + 1]] : to_int(floats[pc[(o) + 1]]))
 #define AS_FLOAT(o) (IS_INT(o) ? static_cast<double>(ints[pc[(o) + 1]]) : static_cast<double>(floats[pc[(o) + 1]]))
@@ -253,8 +253,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
     COUNTED
 
     DISPATCH();
-    {
-        {
+
         // ---- uncounted: moves, arithmetic, JUMP_IF_ZERO ----------------
         L_MOVE:
             if (pc[3] == op::KIND_INT) {
@@ -262,7 +261,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
                 else floats[pc[2]] = static_cast<float>(ints[pc[4]]);
             } else if (pc[3] == op::KIND_FLOAT) {
                 if (IS_INT(1)) ints[pc[2]] = to_int(floats[pc[4]]);
-                else floats[pc[2]] = floats[pc[4]];
+                else std::memcpy(&floats[pc[2]], &floats[pc[4]], 4);  // the bits as they are
             } else {
                 goto host;  // string move
             }
@@ -403,9 +402,6 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
             do_restore_locals(frame, code + pc[1]);
             pc += 2;
             COUNTED;
-
-        }
-    }
 
 #undef IS_INT
 #undef AS_INT

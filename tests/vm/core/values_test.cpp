@@ -1,5 +1,6 @@
 // Moves, arithmetic, logic and comparisons: one instruction on given
 // variables, then the variables it must leave.
+#include <cstring>
 #include <limits>
 
 #include "vm_fixture.h"
@@ -127,6 +128,23 @@ const ValueCase kCompare[] = {
 INSTANTIATE_TEST_SUITE_P(Compare, ValueOps, ::testing::ValuesIn(kCompare), CaseName);
 
 #undef CODE
+
+// A float move copies the 32 bits, a signalling NaN included.
+TEST(Move, FloatToFloatKeepsTheBits) {
+    Vm vm;
+    const int32_t snan = 0x7f800001;
+    float f;
+    std::memcpy(&f, &snan, 4);
+    VM_PokeFloatVariable(vm.p, 1, f);
+    Bytecode b;
+    b.emit(op::MOVE, F(0), F(1)).emit(HOST_STOP);
+    vm.run(b);
+    // Read from the record: a float result of an export travels through the
+    // FPU stack, which quiets a signalling NaN.
+    int32_t bits;
+    std::memcpy(&bits, &vm.p->floats[0], 4);
+    EXPECT_EQ(bits, snan);
+}
 
 }  // namespace
 }  // namespace quorb::test

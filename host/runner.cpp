@@ -20,7 +20,8 @@ std::string number(float f) {
 
 class Runner {
 public:
-    Runner(const Assembly &a, std::ostream &out) : a_(a), out_(out), strings_(a.string_init) {}
+    Runner(const Assembly &a, std::ostream &out, bool trace)
+        : a_(a), out_(out), strings_(a.string_init), trace_(trace) {}
 
     RunReport go() {
         RunReport rep;
@@ -38,9 +39,14 @@ public:
 
         int32_t at = 0;
         while (rep.error.empty() && !rep.ended) {
+            int32_t from = at;
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
             ++rep.slices;
             rep.cycles += VM_GetExecutedCycles(p_);
+            if (trace_)
+                out_ << "[slice " << rep.slices << ": " << from << " -> " << at << ", state "
+                     << VM_GetLastExecutionState(p_) << ", " << VM_GetExecutedCycles(p_) << " cycles, stack "
+                     << VM_GetStackCurrentSize(p_) << "]\n";
             if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used: periodic work would go here
             ++rep.host_instructions;
             at = host_instruction(at, rep);
@@ -90,11 +96,12 @@ private:
     const Assembly &a_;
     std::ostream &out_;
     std::vector<std::string> strings_;
+    bool trace_;
     QuorbProgram *p_ = nullptr;
 };
 
 }  // namespace
 
-RunReport run(const Assembly &program, std::ostream &out) { return Runner(program, out).go(); }
+RunReport run(const Assembly &program, std::ostream &out, bool trace) { return Runner(program, out, trace).go(); }
 
 }  // namespace quorb::host

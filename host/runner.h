@@ -18,7 +18,7 @@ struct RunReport {
     std::string error;   // set when the run stopped on something the host cannot do
 };
 
-// Program output goes to out.
-RunReport run(const Assembly &program, std::ostream &out);
+// Program output goes to out; with trace, one line per slice goes there too.
+RunReport run(const Assembly &program, std::ostream &out, bool trace = false);
 
 }  // namespace quorb::host

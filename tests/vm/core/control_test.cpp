@@ -132,6 +132,15 @@ TEST(Select, FloatSelectorIsTruncated) {
     EXPECT_EQ(vm.run(b), b.offset(d1));
 }
 
+TEST(Select, NegativeCountIsAnEmptyTable) {
+    Vm vm;
+    Bytecode b;
+    b.emit(op::SELECT_JUMP, I(0), -4);
+    int32_t after = b.here();
+    b.emit(HOST_STOP);
+    EXPECT_EQ(vm.run(b), after);
+}
+
 TEST(Select, EmptyTableContinuesAfter) {
     Vm vm;
     Bytecode b;

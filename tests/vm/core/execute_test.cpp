@@ -255,6 +255,23 @@ TEST(Calls, NoParametersNoValues) {
     EXPECT_EQ(vm.depth(), 0);
 }
 
+// A negative count is no operands: CALL's target follows r, the list
+// instructions take nothing and skip nothing.
+TEST(Calls, NegativeCountsAreNoOperands) {
+    Vm vm;
+    vm.set({{I(0), 4}});
+    Bytecode b;
+    Label fn = b.label();
+    b.emit(op::PUSH_VARS, -2).emit(op::POP_VARS, -1).emit(op::CALL, -3, 0, fn);
+    int32_t back = b.here();
+    b.emit(HOST_STOP);
+    b.bind(fn).emit(op::INC, I(0)).emit(op::RETURN_VALUES);
+    EXPECT_EQ(vm.run(b), back);
+    EXPECT_EQ(vm.cycles(), 5);
+    EXPECT_EQ(vm.i(0), 5);
+    EXPECT_EQ(vm.depth(), 0);
+}
+
 // A return with no return location on top cannot resume anywhere: the
 // slice stops in front of it, state 0, stack untouched.
 struct FaultCase {

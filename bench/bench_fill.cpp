@@ -156,22 +156,27 @@ void summary(const Collector &c) {
         double add = get("pixman_composite_solid/ADD/" + f), over = get("pixman_composite_solid/OVER/" + f);
         double addb = get("pixman_composite_buffer/ADD/" + f), overb = get("pixman_composite_buffer/OVER/" + f);
         if (ms == 0) continue;  // filtered out
-        std::printf("%s: memset %.0f, pixman fill %.0f, fill_rectangles %.0f, ADD solid %.0f / buffer %.0f, "
-                    "OVER solid %.0f / buffer %.0f Mpix/s\n",
-                    t.name, ms, pf, pr, add, addb, over, overb);
+        std::printf(
+            "%s: memset %.0f, pixman fill %.0f, fill_rectangles %.0f, ADD solid %.0f / buffer %.0f, "
+            "OVER solid %.0f / buffer %.0f Mpix/s\n",
+            t.name, ms, pf, pr, add, addb, over, overb);
         for (const Mode &m : modes) {
             std::string mode = m.name;
             double on = get("box/" + f + "/" + mode + "/mmx1"), off = get("box/" + f + "/" + mode + "/mmx0");
             if (on == 0 && off == 0) continue;
             const char *ref_name;
             double ref, target;
-            if (mode == "SOLID") ref_name = "memset", ref = ms, target = 0.9;
-            else if (mode == "BLEND") ref_name = "pixman OVER (solid)", ref = over, target = 1.0;
-            else if (mode == "MULT") ref_name = "pixman ADD (solid)", ref = add, target = 0.0;
-            else ref_name = "pixman ADD (solid)", ref = add, target = 1.0;
+            if (mode == "SOLID")
+                ref_name = "memset", ref = ms, target = 0.9;
+            else if (mode == "BLEND")
+                ref_name = "pixman OVER (solid)", ref = over, target = 1.0;
+            else if (mode == "MULT")
+                ref_name = "pixman ADD (solid)", ref = add, target = 0.0;
+            else
+                ref_name = "pixman ADD (solid)", ref = add, target = 1.0;
             std::printf("  %-5s %7.0f / %7.0f Mpix/s  = %5.2f / %5.2f x %s%s\n", m.name, on, off, ref ? on / ref : 0,
                         ref ? off / ref : 0, ref_name,
-                        target == 0.0          ? ""
+                        target == 0.0        ? ""
                         : on / ref >= target ? "  (target met)"
                                              : "  (TARGET MISSED)");
         }
@@ -200,8 +205,7 @@ int main(int argc, char **argv) {
             add("pixman_composite_buffer/" + std::string(name) + "/" + f, bm_pixman_composite, t, op, true);
         }
         for (const Mode &m : modes)
-            for (int32_t mmx : {1, 0})
-                add("box/" + f + "/" + m.name + "/mmx" + std::to_string(mmx), bm_box, t, m, mmx);
+            for (int32_t mmx : {1, 0}) add("box/" + f + "/" + m.name + "/mmx" + std::to_string(mmx), bm_box, t, m, mmx);
     }
     benchmark::Initialize(&argc, argv);
     Collector collector;

@@ -17,7 +17,9 @@ extern "C" {
 
 /* ---- Records shared with the host ------------------------------------- */
 
-/* One VM stack entry: three 32-bit words. */
+/* One VM stack entry: three 32-bit words.  An address entry pushed by the
+ * VM (GOSUB, CALL) holds the absolute address of the code word where
+ * execution resumes; both targets are 32-bit, so it fits the value word. */
 typedef struct QuorbStackEntry {
     int32_t reserved;
     int32_t kind;  /* 1 address, 2 integer, 3 float, 4 string */
@@ -175,6 +177,14 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
     X(int32_t, VM_PeekIntVariable, 8, (QuorbProgram *program, int32_t index)) \
     X(void, VM_PokeFloatVariable, 12, (QuorbProgram *program, int32_t index, float value)) \
     X(float, VM_PeekFloatVariable, 8, (QuorbProgram *program, int32_t index)) \
+    X(int32_t, VM_Stack_Push_Address, 8, (QuorbProgram *program, int32_t value)) \
+    X(void, VM_Stack_Push_Variable, 12, (QuorbProgram *program, int32_t kind, int32_t index)) \
+    X(int32_t, VM_Stack_Pop_Addr, 4, (QuorbProgram *program)) \
+    X(int32_t, VM_Stack_Pop_INT, 4, (QuorbProgram *program)) \
+    X(int32_t, VM_Stack_Peek, 8, (QuorbProgram *program, int32_t word_index)) \
+    X(int32_t, VM_GetStackMaxSize, 4, (QuorbProgram *program)) \
+    X(int32_t, VM_GetStackCurrentSize, 4, (QuorbProgram *program)) \
+    X(int32_t, VM_Execute, 12, (QuorbProgram *program, int32_t start, int32_t budget)) \
     /* end of core exports */
 
 /* Bank table, bank operations, free lists, string cache and raw memory. */

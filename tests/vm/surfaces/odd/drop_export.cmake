@@ -1,0 +1,10 @@
+# Copies a module-definition file without the export named DROP.
+file(STRINGS ${IN} lines)
+set(out "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^ *${DROP} ")
+    string(APPEND out "${line}\n")
+  endif()
+endforeach()
+file(WRITE ${OUT}.new "${out}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)

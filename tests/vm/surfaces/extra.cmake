@@ -52,7 +52,8 @@ foreach(case missing undecorated lacking)
   endif()
   if(TARGET odd_${case})
     set_target_properties(odd_${case} PROPERTIES OUTPUT_NAME Quorb_Olvane
-      RUNTIME_OUTPUT_DIRECTORY ${dir} LIBRARY_OUTPUT_DIRECTORY ${dir})
+      RUNTIME_OUTPUT_DIRECTORY ${dir} LIBRARY_OUTPUT_DIRECTORY ${dir}
+      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/odd_${case})
     if(WIN32)
       set_target_properties(odd_${case} PROPERTIES PREFIX "")
     endif()

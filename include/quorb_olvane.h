@@ -134,6 +134,21 @@ typedef struct OlvaneSurfaceDesc {
 
 /* Flat, Gouraud and textured polygons; sprite draw modes. */
 #define QUORB_OLVANE_EXPORTS_POLYGONS(X) \
+    /* Flat polygons; colours 0xAARRGGBB, mode bits 4 to 15 (solid when clear). */ \
+    X(void, Olvane_Tri, 32, \
+      (int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_Quad, 40, (int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, \
+                              int32_t y4, uint32_t colour, int32_t mode)) \
+    /* Gouraud polygons: vertex colours interpolated per channel. */ \
+    X(void, Olvane_TriG, 40, (int32_t x1, int32_t y1, uint32_t c1, int32_t x2, int32_t y2, uint32_t c2, int32_t x3, \
+                              int32_t y3, uint32_t c3, int32_t mode)) \
+    X(void, Olvane_QuadG, 52, (int32_t x1, int32_t y1, uint32_t c1, int32_t x2, int32_t y2, uint32_t c2, int32_t x3, \
+                               int32_t y3, uint32_t c3, int32_t x4, int32_t y4, uint32_t c4, int32_t mode)) \
+    X(void, Olvane_QuadSetGouraud, 16, (uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4)) \
+    X(void, Olvane_DrawGouraudPoly, 8, (int32_t count, int32_t mode)) \
+    /* Gouraud strips: plain stores along one row or one column. */ \
+    X(void, Olvane_HoriGouraudStrip, 20, (int32_t x1, uint32_t c1, int32_t x2, uint32_t c2, int32_t y)) \
+    X(void, Olvane_VertGouraudStrip, 20, (int32_t y1, uint32_t c1, int32_t y2, uint32_t c2, int32_t x)) \
     /* end of polygon exports */
 
 /* Blits and rectangle effects. */

@@ -149,6 +149,11 @@ typedef struct OlvaneSurfaceDesc {
 
 /* Blits and rectangle effects. */
 #define QUORB_OLVANE_EXPORTS_BLIT(X) \
+    X(void, Olvane_Blit, 32, (int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, \
+                              uint32_t mask, int32_t mode)) \
+    X(void, Olvane_BlitFX, 48, (int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, \
+                                int32_t flag, uint32_t mask, int32_t mode, uint32_t colour, int32_t use_blend, \
+                                int32_t spare)) \
     /* end of blit exports */
 
 /* Span buffers, collision and shapes. */

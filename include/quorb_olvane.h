@@ -130,6 +130,17 @@ typedef struct OlvaneSurfaceDesc {
     X(int32_t, Olvane_PixelRunLength, 20, (int32_t x, int32_t y, int32_t dx, int32_t dy, uint32_t colour)) \
     X(void, Olvane_PeekPixelStrip, 20, \
       (OlvaneSurfaceDesc *desc, int32_t x1, int32_t x2, int32_t y, uint32_t *out)) \
+    X(void, Olvane_Circle, 20, (int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_Ellipse, 24, (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_FilledEllipse, 24, \
+      (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_FilledEllipseNC, 24, \
+      (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_OpenCircle, 20, (int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_OpenEllipse, 24, \
+      (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_OpenEllipseFX, 28, \
+      (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode, int32_t inside)) \
     /* end of primitive exports */
 
 /* Flat, Gouraud and textured polygons; sprite draw modes. */
@@ -153,6 +164,11 @@ typedef struct OlvaneSurfaceDesc {
 
 /* Blits and rectangle effects. */
 #define QUORB_OLVANE_EXPORTS_BLIT(X) \
+    X(void, Olvane_Blit, 32, (int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, \
+                              uint32_t mask, int32_t mode)) \
+    X(void, Olvane_BlitFX, 48, (int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, \
+                                int32_t flag, uint32_t mask, int32_t mode, uint32_t colour, int32_t use_blend, \
+                                int32_t spare)) \
     /* end of blit exports */
 
 /* Span buffers, collision and shapes. */

@@ -28,7 +28,7 @@ struct FlatRows {
 };
 
 void draw_flat(int32_t n, uint32_t colour, int32_t mode) {
-    const Polygon p = polygon_vertices.polygon(n);
+    const Polygon p = polygon_state.vertices.polygon(n);
     ScanSetup s;
     if (!valid_format(draw_state.dest.format) || !setup_scan(p, s)) return;
     int32_t count = gather_spans(p, s, FlatRows{s.vp});
@@ -42,18 +42,18 @@ using namespace olvane::poly;
 
 QUORB_API(void) Olvane_Tri(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, uint32_t colour,
                            int32_t mode) {
-    polygon_vertices.set(0, x1, y1);
-    polygon_vertices.set(1, x2, y2);
-    polygon_vertices.set(2, x3, y3);
+    polygon_state.vertices.set(0, x1, y1);
+    polygon_state.vertices.set(1, x2, y2);
+    polygon_state.vertices.set(2, x3, y3);
     draw_flat(3, colour, mode);
 }
 
 // One 4-vertex polygon, never two triangles.
 QUORB_API(void) Olvane_Quad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                             int32_t y4, uint32_t colour, int32_t mode) {
-    polygon_vertices.set(0, x1, y1);
-    polygon_vertices.set(1, x2, y2);
-    polygon_vertices.set(2, x3, y3);
-    polygon_vertices.set(3, x4, y4);
+    polygon_state.vertices.set(0, x1, y1);
+    polygon_state.vertices.set(1, x2, y2);
+    polygon_state.vertices.set(2, x3, y3);
+    polygon_state.vertices.set(3, x4, y4);
     draw_flat(4, colour, mode);
 }

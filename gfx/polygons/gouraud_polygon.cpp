@@ -28,7 +28,7 @@ struct GouraudRows {
 };
 
 void draw_gouraud(int32_t n, int32_t mode) {
-    const Polygon p = polygon_vertices.polygon(n);
+    const Polygon p = polygon_state.vertices.polygon(n);
     ScanSetup s;
     if (!valid_format(draw_state.dest.format) || !setup_scan(p, s)) return;
     int32_t count = gather_spans(p, s, GouraudRows{s.vp});
@@ -36,8 +36,8 @@ void draw_gouraud(int32_t n, int32_t mode) {
 }
 
 void set(int32_t slot, int32_t x, int32_t y, uint32_t c) {
-    polygon_vertices.set(slot, x, y);
-    polygon_vertices.colour[slot] = c;
+    polygon_state.vertices.set(slot, x, y);
+    polygon_state.vertices.colour[slot] = c;
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ QUORB_API(void) Olvane_QuadG(int32_t x1, int32_t y1, uint32_t c1, int32_t x2, in
 
 // Colours only: textured polygons read them when gouraud-lit.
 QUORB_API(void) Olvane_QuadSetGouraud(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4) {
-    uint32_t *c = polygon_vertices.colour;
+    uint32_t *c = polygon_state.vertices.colour;
     c[0] = c1, c[1] = c2, c[2] = c3, c[3] = c4;
 }
 

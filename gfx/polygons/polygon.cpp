@@ -7,7 +7,7 @@
 
 namespace olvane::poly {
 
-PolygonVertexBuffer polygon_vertices;
+PolygonState polygon_state;
 
 bool setup_scan(const Polygon &p, ScanSetup &s) {
     if (p.n < 0 || p.n > MAX_VERTICES) return false;

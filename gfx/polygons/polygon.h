@@ -11,7 +11,9 @@
 //            FillSpan &span) const;                true when span was made
 // and calls gather_spans(polygon, setup, rows), which runs the walk with the
 // clipping or the unclipped row (chosen once per polygon) and returns how
-// many spans it left in the fill span list.
+// many spans it left in the fill span list. Between setup_scan and
+// gather_spans a kind may still change what the walk reads besides x and y
+// (textured polygons clamp u and v in the vertex buffer there).
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,12 @@ struct PolygonVertexBuffer {
     Polygon polygon(int32_t n) const { return Polygon{x, y, u, v, colour, n}; }
 };
 
-extern PolygonVertexBuffer polygon_vertices;
+// Process-wide state of the polygon code.
+struct PolygonState {
+    PolygonVertexBuffer vertices;
+};
+
+extern PolygonState polygon_state;
 
 // The draw mode of a polygon export: bits 4 to 15, solid when none is set.
 inline int32_t polygon_mode(int32_t mode) { return mode & 0xFFF0 ? mode & 0xFFF0 : 2; }

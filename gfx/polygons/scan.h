@@ -20,7 +20,9 @@
 //
 // The walk itself knows no viewport: the caller passes the rows it may emit
 // ([top, bottom)); rows above are stepped over with one multiplication per
-// accumulator, and the walk stops at bottom.
+// accumulator, and the walk stops at bottom. A scan without a viewport
+// (span buffers for collision) passes INT32_MIN, INT32_MAX. Polygons drawn
+// into the destination go through polygon.h, which adds the viewport steps.
 #pragma once
 
 #include <algorithm>
@@ -117,6 +119,39 @@ struct ColourAttr {
         return uint32_t(c[0] >> 16 & 0xFF) << 16 | uint32_t(c[1] >> 16 & 0xFF) << 8 | uint32_t(c[2] >> 16 & 0xFF);
     }
     uint32_t packed() const { return pack(acc); }
+};
+
+// Texel coordinates of the vertices (integers), carried as 16.16 values at
+// the texel's centre: a vertex's u starts as u × 65536 + 32768.
+struct TexelAttr {
+    int32_t u, v;
+    int32_t u_step, v_step;
+
+    static int32_t centre(int32_t t) { return int32_t(uint32_t(fixed(t)) + 32768u); }
+
+    void start(const Polygon &p, int32_t vertex) {
+        u = centre(p.u[vertex]), v = centre(p.v[vertex]);
+        u_step = v_step = 0;
+    }
+    void aim(const Polygon &p, int32_t next, int64_t dy) {
+        u_step = slope(int64_t(centre(p.u[next])) - u, dy);
+        v_step = slope(int64_t(centre(p.v[next])) - v, dy);
+    }
+    void advance(int64_t rows) {
+        u = wrap_add(u, u_step, rows);
+        v = wrap_add(v, v_step, rows);
+    }
+};
+
+// Two sets of quantities carried together (texel coordinates and colours).
+template <class A, class B>
+struct BothAttr {
+    A first;
+    B second;
+
+    void start(const Polygon &p, int32_t vertex) { first.start(p, vertex), second.start(p, vertex); }
+    void aim(const Polygon &p, int32_t next, int64_t dy) { first.aim(p, next, dy), second.aim(p, next, dy); }
+    void advance(int64_t rows) { first.advance(rows), second.advance(rows); }
 };
 
 // One chain: the vertex it heads for, its direction through the list, its

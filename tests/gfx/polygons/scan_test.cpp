@@ -132,6 +132,29 @@ TEST(Scan, OneRowEdgeAcrossTheWholeRange) {
     EXPECT_EQ(rows[1].left, fixed(-32768));
 }
 
+// Texel coordinates start at the texel's centre and travel with the
+// colours; here v runs 0.5 → 9.5 down the left edge in 10 rows of 58982.
+TEST(Scan, TexelCoordinatesAndColoursTogether) {
+    const int32_t x[8] = {0, 10, 10, 0}, y[8] = {0, 0, 10, 10}, u[8] = {0, 9, 9, 0}, v[8] = {0, 0, 9, 9};
+    const uint32_t c[8] = {0x000000, 0xFF0000, 0xFF0000, 0x000000};
+    using Attr = BothAttr<TexelAttr, ColourAttr>;
+    Polygon p{x, y, u, v, c, 4};
+    std::vector<std::pair<Edge<Attr>, Edge<Attr>>> rows;
+    auto keep = [&](int32_t, const Edge<Attr> &l, const Edge<Attr> &r) {
+        rows.push_back({l, r});
+        return true;
+    };
+    scan<Attr, BandRule::TallerWhenOpen>(p, 0, INT32_MIN, INT32_MAX, keep);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0].first.attr.first.u, 32768);
+    EXPECT_EQ(rows[0].first.attr.first.v, 32768);
+    EXPECT_EQ(rows[0].second.attr.first.u, 9 * 65536 + 32768);
+    EXPECT_EQ(rows[10].first.attr.first.v, 32768 + 10 * 58982);
+    EXPECT_EQ(rows[10].second.attr.first.v, 32768 + 10 * 58982);
+    EXPECT_EQ(rows[5].second.attr.second.packed(), 0xFF0000u);
+    EXPECT_EQ(rows[5].first.attr.second.packed(), 0x000000u);
+}
+
 TEST(Scan, FewerThanTwoVerticesGiveNoRows) {
     const Shape one{{4}, {4}, {}};
     EXPECT_TRUE(walk<NoAttr>(one).empty());

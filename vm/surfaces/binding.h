@@ -60,7 +60,7 @@ using Desc = OlvaneSurfaceDesc;
       (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t))                                         \
     X(draw_shape_span_buffer, "_Olvane_Draw_Shape_Span_Buffer@16", void, (int32_t *, int32_t, uint32_t, int32_t)) \
     X(blit, "_Olvane_Blit@32", void, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)) \
-    X(blit_fx, "_Olvane_BlitFX@48", int32_t,                                                                   \
+    X(blit_fx, "_Olvane_BlitFX@48", void,                                                                   \
       (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,      \
        int32_t))                                                                                               \
     X(fill_rect_fade, "_Olvane_FillRect_Fade@8", void, (Desc *, int32_t))                                      \

@@ -72,7 +72,8 @@ TEST_F(OddLibrary, DrawsOnlyWhatItsEntriesAllow) {
         EXPECT_EQ(px(1, 1), ODD_LIBRARY == kLacking ? 0xFFFF : 0);
         EXPECT_EQ(px(9, 9), 0);  // no shaded box anywhere
         EXPECT_EQ(px(14, 14), ODD_LIBRARY == kLacking ? 0xFFFF : 0);
-        EXPECT_EQ(Quorb_ImageBlt(image_, 0, 0, 0), 0);  // no Olvane_Blit to call
+        // Without entries a software blit draws nothing and reports it.
+        EXPECT_EQ(Quorb_ImageBlt(image_, 0, 0, 0), ODD_LIBRARY == kLacking ? 1 : 0);
         // Nothing drawn leaves nothing locked.
         EXPECT_EQ(static_cast<QuorbImageRecord *>(VM_BankPtr(image_))->lock.locked, 0);
         close();

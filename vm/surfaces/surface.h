@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/directx.h"
+#include "quorb_olvane.h"
 #include "quorb_vm.h"
 
 namespace quorb::surfaces {
@@ -73,6 +74,26 @@ void unlock_if(const Surface &s, bool locked_here);
 // or the lock fails.
 template <class Draw>
 bool draw_on_current(Draw &&draw);
+
+// A surface descriptor of a locked surface, for the library routines that
+// take one in place of the destination buffer: its lock record's pixels,
+// pitch and format, its size, viewport and mask colour (images only).
+inline OlvaneSurfaceDesc describe_locked(const Surface &s) {
+    OlvaneSurfaceDesc d{};
+    d.format = s.lock->format;
+    d.pixels = s.lock->pixels;
+    d.pitch = s.lock->pitch;
+    for (int k = 0; k <= 23; ++k)
+        if (d.pitch == (int32_t(1) << k)) d.pitch_shift = k;
+    d.width = s.width();
+    d.height = s.height();
+    d.mask_colour = s.image ? s.image->mask_colour : 0;
+    d.vp_left = s.viewport->left;
+    d.vp_top = s.viewport->top;
+    d.vp_right = s.viewport->right;
+    d.vp_bottom = s.viewport->bottom;
+    return d;
+}
 
 // Ordered rectangle helpers.
 inline int32_t min32(int32_t a, int32_t b) { return a < b ? a : b; }

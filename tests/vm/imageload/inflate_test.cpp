@@ -442,8 +442,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, AgainstZlib,
 
 // Streams of our own writer (repeat symbols, lone codes) are valid DEFLATE:
 // zlib reads them the same.
+// (A reserved block type is skipped here but refused by zlib.)
 TEST_P(InflateRule, ZlibAgrees) {
-    if (!GetParam().standard) GTEST_SKIP() << "not standard DEFLATE";
     Bytes z = GetParam().stream;
     z[0] = 0x78;
     z[1] = 0x01;
@@ -454,20 +454,25 @@ TEST_P(InflateRule, ZlibAgrees) {
     zs.avail_in = uInt(z.size() - 6);
     zs.next_out = out.data();
     zs.avail_out = uInt(out.size());
-    EXPECT_EQ(inflate(&zs, Z_FINISH), Z_STREAM_END);
+    int result = inflate(&zs, Z_FINISH);
     out.resize(zs.total_out);
     inflateEnd(&zs);
+    if (!GetParam().standard) {
+        EXPECT_NE(result, Z_STREAM_END);
+        return;
+    }
+    EXPECT_EQ(result, Z_STREAM_END);
     EXPECT_EQ(out, GetParam().expected);
 }
 
 TEST_P(InflateFault, ZlibRefusesToo) {
     const Bytes &z = GetParam().stream;
-    if (z.size() < 2) GTEST_SKIP() << "no zlib header";
+    size_t header = z.size() < 2 ? z.size() : 2;
     z_stream zs{};
     ASSERT_EQ(inflateInit2(&zs, -15), Z_OK);
     Bytes out(4096);
-    zs.next_in = const_cast<Bytef *>(z.data()) + 2;
-    zs.avail_in = uInt(z.size() - 2);
+    zs.next_in = const_cast<Bytef *>(z.data()) + header;
+    zs.avail_in = uInt(z.size() - header);
     zs.next_out = out.data();
     zs.avail_out = uInt(out.size());
     EXPECT_NE(inflate(&zs, Z_FINISH), Z_STREAM_END);

@@ -310,7 +310,7 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
                 }
                 uint32_t n = size_t(end - p) < len ? uint32_t(end - p) : len;
                 uint32_t room = size_t(oend - o) < n ? uint32_t(oend - o) : n;
-                std::memcpy(o, p, room);
+                if (room) std::memcpy(o, p, room);
                 o += room;
                 dropped += n - room;
                 p += n;

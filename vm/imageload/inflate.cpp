@@ -167,8 +167,103 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
         return true;
     };
 
+    // Copies a match whose room in the output has been checked.
+    auto copy_match = [](uint8_t *at, uint32_t len, uint32_t d) {
+        if (d >= 8) {
+            uint8_t *stop = at + len;
+            const uint8_t *src = at - d;
+            do {
+                std::memcpy(at, src, 8);  // may run up to 7 bytes past the match, within the room
+                at += 8;
+                src += 8;
+            } while (at < stop);
+        } else if (d == 1) {
+            std::memset(at, at[-1], len);
+        } else {
+            for (uint32_t i = 0; i < len; ++i) at[i] = at[int32_t(i) - int32_t(d)];
+        }
+    };
+
+    // Symbols while plenty of input and output are left: the state lives in
+    // locals and every check but the code's own is hoisted. Returns 0 when
+    // the room runs low, 1 at the end of the block, 2 on bad data.
+    constexpr ptrdiff_t kFastInput = 12, kFastOutput = 258 + 8;
+    auto fast_codes = [&](const HuffEntry *lit, const HuffEntry *dist) -> int {
+        uint32_t b = bits, n = nbits;
+        const uint8_t *ip = p;
+        uint8_t *op = o;
+        HuffEntry *const *sub = level2_;
+        int result = 0;
+        auto fill = [&] {
+            uint32_t w;
+            std::memcpy(&w, ip, 4);
+            b |= w << n;
+            ip += (31 - n) >> 3;
+            n |= 24;
+        };
+        do {
+            fill();
+            HuffEntry e = lit[b & 0xFF];
+            if (e.length == 255) e = sub[e.symbol][(b >> 8) & 0xFF];
+            if (e.length == 0) {
+                result = 2;
+                break;
+            }
+            b >>= e.length;
+            n -= e.length;
+            if (e.symbol < 256) {
+                *op++ = uint8_t(e.symbol);
+                continue;
+            }
+            uint32_t sym = e.symbol - 257u;
+            if (sym == uint32_t(-1)) {
+                result = 1;
+                break;
+            }
+            if (sym >= 29) {
+                result = 2;
+                break;
+            }
+            uint32_t len = kLengthBase[sym], x = kLengthExtra[sym];
+            len += b & ((1u << x) - 1);
+            b >>= x;
+            n -= x;
+            fill();
+            e = dist[b & 0xFF];
+            if (e.length == 255) e = sub[e.symbol][(b >> 8) & 0xFF];
+            if (e.length == 0 || e.symbol >= 30) {
+                result = 2;
+                break;
+            }
+            b >>= e.length;
+            n -= e.length;
+            x = kDistExtra[e.symbol];
+            if (n < x) fill();
+            uint32_t d = kDistBase[e.symbol] + (b & ((1u << x) - 1));
+            b >>= x;
+            n -= x;
+            if (d > size_t(op - out)) {
+                result = 2;
+                break;
+            }
+            copy_match(op, len, d);
+            op += len;
+        } while (end - ip >= kFastInput && oend - op >= kFastOutput);
+        bits = b;
+        nbits = n;
+        p = ip;
+        o = op;
+        return result;
+    };
+
     auto codes = [&](const HuffEntry *lit, const HuffEntry *dist) -> InflateStatus {
         for (;;) {
+            if (end - p >= kFastInput && oend - o >= kFastOutput) {
+                int r = fast_codes(lit, dist);
+                if (r == 1) return InflateStatus::ok;
+                if (r == 2) return InflateStatus::bad_data;
+            }
+            // One symbol with every check, near the ends of input or output.
             // A literal/length code and its extra bits take at most 20 bits.
             if (nbits < 20 && !refill()) return InflateStatus::bad_data;
             uint32_t sym;
@@ -197,25 +292,13 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
                 continue;
             }
             if (size_t(oend - o) >= len + 8) {
-                if (d >= 8) {
-                    uint8_t *dst = o, *stop = o + len;
-                    const uint8_t *src = o - d;
-                    do {
-                        std::memcpy(dst, src, 8);
-                        dst += 8;
-                        src += 8;
-                    } while (dst < stop);
-                } else if (d == 1) {
-                    std::memset(o, o[-1], len);
-                } else {
-                    for (uint32_t i = 0; i < len; ++i) o[i] = o[int32_t(i) - int32_t(d)];
-                }
+                copy_match(o, len, d);
                 o += len;
             } else {
-                size_t n = size_t(oend - o) < len ? size_t(oend - o) : len;
-                for (size_t i = 0; i < n; ++i) o[i] = o[ptrdiff_t(i) - ptrdiff_t(d)];
-                o += n;
-                dropped += len - n;
+                size_t k = size_t(oend - o) < len ? size_t(oend - o) : len;
+                for (size_t i = 0; i < k; ++i) o[i] = o[ptrdiff_t(i) - ptrdiff_t(d)];
+                o += k;
+                dropped += len - k;
             }
         }
     };

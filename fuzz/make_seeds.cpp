@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
     // PNG: each colour type and depth, mixed filters.
     const uint8_t formats[][2] = {{0, 1}, {0, 4}, {0, 8}, {2, 8}, {3, 2}, {3, 8}, {4, 8}, {6, 8}};
     for (auto &f : formats) {
-        PngSpec s;
+        PngPlan s;
         s.width = 5;
         s.height = 4;
         s.colour = f[0];
@@ -120,7 +120,7 @@ int main(int argc, char **argv) {
 
     // TGA: each type.
     for (uint8_t type : {1, 2, 9, 10}) {
-        TgaSpec s;
+        TgaPlan s;
         s.type = type;
         s.width = 6;
         s.height = 3;

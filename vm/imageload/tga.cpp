@@ -89,21 +89,29 @@ bool load_tga(Source &src, Memory &mem, Picture &pic) {
             if (!layout.row(row.data, out + (h - 1 - y) * out_row, w, pal)) return false;
         }
     } else {
-        // Packets run on across row ends; one that passes the last pixel fails.
+        // Packets run on across row ends; one that passes the last pixel
+        // fails. Each packet is converted at once, then laid into the rows.
         uint64_t total = uint64_t(w) * h;
         uint32_t x = 0, y = 0;
-        uint8_t data[128 * 4];
+        uint8_t data[128 * 4], converted[128 * 4];
         for (uint64_t done = 0; done < total;) {
             uint8_t header;
             if (!read_exact(src, &header, 1)) return false;
             uint32_t count = (header & 0x7Fu) + 1;
             if (count > total - done) return false;
             bool repeat = header & 0x80;
-            if (!read_exact(src, data, size_t(repeat ? 1 : count) * in_bytes)) return false;
-            for (uint32_t k = 0; k < count; ++k) {
-                const uint8_t *pixel = data + (repeat ? 0 : k * in_bytes);
-                if (!layout.row(pixel, out + (h - 1 - y) * out_row + size_t(x) * out_bytes, 1, pal)) return false;
-                if (++x == w) {
+            uint32_t stored = repeat ? 1 : count;
+            if (!read_exact(src, data, size_t(stored) * in_bytes)) return false;
+            if (!layout.row(data, converted, stored, pal)) return false;
+            for (uint32_t k = 1; repeat && k < count; ++k)
+                std::memcpy(converted + k * out_bytes, converted, out_bytes);
+            for (uint32_t k = 0; k < count;) {
+                uint32_t n = count - k < w - x ? count - k : w - x;
+                std::memcpy(out + (h - 1 - y) * out_row + size_t(x) * out_bytes, converted + k * out_bytes,
+                            size_t(n) * out_bytes);
+                k += n;
+                x += n;
+                if (x == w) {
                     x = 0;
                     ++y;
                 }

@@ -19,7 +19,7 @@ struct Case {
 };
 
 Bytes tga24(uint16_t w, uint16_t h) {
-    TgaSpec s;
+    TgaPlan s;
     s.type = 2;
     s.depth = 24;
     s.width = w;
@@ -28,7 +28,7 @@ Bytes tga24(uint16_t w, uint16_t h) {
     return tga_file(s);
 }
 Bytes png_rgba(uint32_t w, uint32_t h) {
-    PngSpec p;
+    PngPlan p;
     p.width = w;
     p.height = h;
     p.rows.assign(h, Bytes(size_t(w) * 4, 0x40));

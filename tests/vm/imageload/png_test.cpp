@@ -102,8 +102,8 @@ std::vector<uint32_t> expected_words(const Samples &s) {
     return out;
 }
 
-PngSpec spec_of(const Samples &s) {
-    PngSpec p;
+PngPlan plan_of(const Samples &s) {
+    PngPlan p;
     p.width = s.width;
     p.height = s.height;
     p.depth = uint8_t(s.depth);
@@ -133,11 +133,11 @@ TEST_P(OwnWriter, DecodesEveryFilter) {
     auto [format, filter] = GetParam();
     for (auto [w, h] : {std::pair{1u, 1u}, std::pair{13u, 7u}, std::pair{64u, 3u}}) {
         Samples s = make_samples(w, h, format.depth, format.colour, w * 31 + h);
-        PngSpec spec = spec_of(s);
-        spec.filters = filter < 5 ? std::vector<uint8_t>{uint8_t(filter)} : std::vector<uint8_t>{0, 1, 2, 3, 4};
-        spec.stored_piece = 50;  // many stored blocks
+        PngPlan plan = plan_of(s);
+        plan.filters = filter < 5 ? std::vector<uint8_t>{uint8_t(filter)} : std::vector<uint8_t>{0, 1, 2, 3, 4};
+        plan.stored_piece = 50;  // many stored blocks
         TestMemory mem;
-        Decoded d = decode(make_png(spec), mem);
+        Decoded d = decode(make_png(plan), mem);
         ASSERT_TRUE(d.ok) << w << "x" << h;
         EXPECT_EQ(d.pic.width, int32_t(w));
         EXPECT_EQ(d.pic.height, int32_t(h));
@@ -153,17 +153,17 @@ INSTANTIATE_TEST_SUITE_P(Formats, OwnWriter, ::testing::Combine(::testing::Value
                          format_name);
 
 TEST(Png, RgbaPixelBecomesAlphaRedGreenBlueWord) {
-    PngSpec spec;
-    spec.rows = {{0x10, 0x20, 0x30, 0x40}};
+    PngPlan plan;
+    plan.rows = {{0x10, 0x20, 0x30, 0x40}};
     TestMemory mem;
-    Decoded d = decode(make_png(spec), mem);
+    Decoded d = decode(make_png(plan), mem);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.words, std::vector<uint32_t>{0x40102030u});
 }
 
 TEST(Png, ImageDataSplitOverChunksDecodesTheSame) {
     Samples s = make_samples(9, 5, 8, 2, 3);
-    PngSpec one = spec_of(s), three = one;
+    PngPlan one = plan_of(s), three = one;
     three.idat_pieces = 3;
     TestMemory mem;
     Decoded a = decode(make_png(one), mem), b = decode(make_png(three), mem);
@@ -174,24 +174,24 @@ TEST(Png, ImageDataSplitOverChunksDecodesTheSame) {
 }
 
 TEST(Png, TransparencyGoesToPaletteEntriesOnly) {
-    PngSpec spec;
-    spec.colour = 3;
-    spec.bpp = 1;
-    spec.width = 3;
-    spec.rows = {{0, 1, 2}};
-    spec.plte = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    spec.trns = {0x11, 0x22};  // the third entry stays opaque
+    PngPlan plan;
+    plan.colour = 3;
+    plan.bpp = 1;
+    plan.width = 3;
+    plan.rows = {{0, 1, 2}};
+    plan.plte = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    plan.trns = {0x11, 0x22};  // the third entry stays opaque
     TestMemory mem;
-    Decoded d = decode(make_png(spec), mem);
+    Decoded d = decode(make_png(plan), mem);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.words, (std::vector<uint32_t>{0x11010203u, 0x22040506u, 0xFF070809u}));
 }
 
 TEST(Png, ExtraImageDataIsIgnored) {
-    PngSpec spec;
-    spec.rows = {{1, 2, 3, 4}, {5, 6, 7, 8}};  // two rows for a one-row picture
+    PngPlan plan;
+    plan.rows = {{1, 2, 3, 4}, {5, 6, 7, 8}};  // two rows for a one-row picture
     TestMemory mem;
-    Decoded d = decode(make_png(spec), mem);
+    Decoded d = decode(make_png(plan), mem);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.words, std::vector<uint32_t>{0x04010203u});
 }
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PngRefusal, ::testing::ValuesIn(refusals()),
 
 TEST(Png, MemoryRefusedFailsWithTooLarge) {
     Samples s = make_samples(4, 4, 8, 6, 1);
-    Bytes file = make_png(spec_of(s));
+    Bytes file = make_png(plan_of(s));
     TestMemory mem;
     mem.refuse_after = 0;
     Decoded d = decode(file, mem);
@@ -292,9 +292,9 @@ Bytes libpng_write(const Samples &s, int filters, int level, bool interlace = fa
     Bytes out;
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
-    PngSpec spec = spec_of(s);
+    PngPlan plan = plan_of(s);
     std::vector<png_bytep> rows;
-    for (auto &r : spec.rows) rows.push_back(r.data());
+    for (auto &r : plan.rows) rows.push_back(r.data());
     if (setjmp(png_jmpbuf(p))) {
         png_destroy_write_struct(&p, &info);
         ADD_FAILURE() << "libpng could not write";
@@ -311,10 +311,10 @@ Bytes libpng_write(const Samples &s, int filters, int level, bool interlace = fa
                  interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> plte;
-    for (size_t i = 0; i < spec.plte.size(); i += 3) plte.push_back({spec.plte[i], spec.plte[i + 1], spec.plte[i + 2]});
+    for (size_t i = 0; i < plan.plte.size(); i += 3) plte.push_back({plan.plte[i], plan.plte[i + 1], plan.plte[i + 2]});
     if (!plte.empty()) {
         png_set_PLTE(p, info, plte.data(), int(plte.size()));
-        png_set_tRNS(p, info, spec.trns.data(), int(spec.trns.size()), nullptr);
+        png_set_tRNS(p, info, plan.trns.data(), int(plan.trns.size()), nullptr);
     }
     png_set_filter(p, 0, filters);
     png_set_compression_level(p, level);

@@ -53,20 +53,20 @@ TEST_P(TgaVariant, RowsTopFirstInTheLoadedLayout) {
     auto [w, h] = sizes[size];
     bool indexed = v.type == 1 || v.type == 9;
     Noise r(v.type * 7u + v.depth + v.map_bits);
-    TgaSpec spec;
-    spec.type = v.type;
-    spec.depth = v.depth;
-    spec.width = w;
-    spec.height = h;
+    TgaPlan plan;
+    plan.type = v.type;
+    plan.depth = v.depth;
+    plan.width = w;
+    plan.height = h;
     std::vector<uint32_t> map;
     if (indexed) {
-        spec.map_type = 1;
-        spec.map_first = 0;
-        spec.map_length = 100;
-        spec.map_bits = v.map_bits;
+        plan.map_type = 1;
+        plan.map_first = 0;
+        plan.map_length = 100;
+        plan.map_bits = v.map_bits;
         for (int i = 0; i < 100; ++i) {
             uint32_t e = uint32_t(r.next()) << 24 | r.next() << 16 | r.next() << 8 | r.next();
-            put_word(spec.map, e, v.map_bits == 15 ? 2 : v.map_bits / 8);
+            put_word(plan.map, e, v.map_bits == 15 ? 2 : v.map_bits / 8);
             if (v.map_bits <= 16) e = (e >> 10 & 31) << 19 | (e >> 5 & 31) << 11 | (e & 31) << 3;  // 5-5-5, low bits zero
             if (v.map_bits == 24) e &= 0xFFFFFF;
             map.push_back(e);
@@ -93,9 +93,9 @@ TEST_P(TgaVariant, RowsTopFirstInTheLoadedLayout) {
     Bytes stored, expected;
     for (uint32_t y = h; y-- > 0;) stored.insert(stored.end(), top_first[y].begin(), top_first[y].end());
     for (auto &row : expected_rows) expected.insert(expected.end(), row.begin(), row.end());
-    spec.pixels = v.type >= 9 ? tga_packets(stored, in_bytes) : stored;
+    plan.pixels = v.type >= 9 ? tga_packets(stored, in_bytes) : stored;
     TestMemory mem;
-    Loaded l = load(tga_file(spec), mem);
+    Loaded l = load(tga_file(plan), mem);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.pic.width, w);
     EXPECT_EQ(l.pic.height, h);
@@ -111,8 +111,8 @@ std::string variant_name(const ::testing::TestParamInfo<std::tuple<Variant, int>
 INSTANTIATE_TEST_SUITE_P(Variants, TgaVariant, ::testing::Combine(::testing::ValuesIn(kVariants), ::testing::Range(0, 3)),
                          variant_name);
 
-TgaSpec indexed_spec(uint16_t first, uint16_t length, Bytes pixels) {
-    TgaSpec s;
+TgaPlan indexed_plan(uint16_t first, uint16_t length, Bytes pixels) {
+    TgaPlan s;
     s.type = 1;
     s.depth = 8;
     s.map_type = 1;
@@ -127,7 +127,7 @@ TgaSpec indexed_spec(uint16_t first, uint16_t length, Bytes pixels) {
 
 TEST(Tga, MapStartingPastZeroServesIndexesFromItsFirstEntry) {
     TestMemory mem;
-    Loaded l = load(tga_file(indexed_spec(10, 3, {10, 12})), mem);
+    Loaded l = load(tga_file(indexed_plan(10, 3, {10, 12})), mem);
     ASSERT_TRUE(l.ok);
     Bytes expected;
     put_word(expected, 0x010203u, 4);
@@ -136,7 +136,7 @@ TEST(Tga, MapStartingPastZeroServesIndexesFromItsFirstEntry) {
 }
 
 TEST(Tga, TrueColourFileStepsOverItsColourMap) {
-    TgaSpec s;
+    TgaPlan s;
     s.type = 2;
     s.depth = 24;
     s.map_type = 1;
@@ -157,46 +157,46 @@ struct Refusal {
 
 std::vector<Refusal> refusals() {
     auto plain = [](uint8_t type, uint8_t depth, Bytes px) {
-        TgaSpec s;
+        TgaPlan s;
         s.type = type;
         s.depth = depth;
         s.pixels = std::move(px);
         return s;
     };
     std::vector<Refusal> r;
-    TgaSpec id = plain(2, 24, {1, 2, 3});
+    TgaPlan id = plain(2, 24, {1, 2, 3});
     id.id_length = 7;
     id.id = Bytes(7, 'x');
     r.push_back({"IdField", tga_file(id)});
     r.push_back({"TypeThree", tga_file(plain(3, 8, {1}))});
     r.push_back({"TrueColour15", tga_file(plain(2, 15, {1, 2}))});
     r.push_back({"TrueColour8", tga_file(plain(2, 8, {1}))});
-    TgaSpec wide = indexed_spec(0, 2, {0, 0});
+    TgaPlan wide = indexed_plan(0, 2, {0, 0});
     wide.depth = 16;
     r.push_back({"ColourMappedAt16Bits", tga_file(wide)});
-    TgaSpec nomap = indexed_spec(0, 2, {0});
+    TgaPlan nomap = indexed_plan(0, 2, {0});
     nomap.map_type = 0;
     r.push_back({"ColourMappedWithoutMap", tga_file(nomap)});
-    TgaSpec entry8 = indexed_spec(0, 2, {0});
+    TgaPlan entry8 = indexed_plan(0, 2, {0});
     entry8.map_bits = 8;
     r.push_back({"MapEntriesOf8Bits", tga_file(entry8)});
-    r.push_back({"IndexPastTheMap", tga_file(indexed_spec(0, 3, {0, 3}))});
-    r.push_back({"IndexBeforeTheMap", tga_file(indexed_spec(10, 3, {9}))});
-    TgaSpec run = plain(10, 24, {0x81, 1, 2, 3});  // two pixels for one
+    r.push_back({"IndexPastTheMap", tga_file(indexed_plan(0, 3, {0, 3}))});
+    r.push_back({"IndexBeforeTheMap", tga_file(indexed_plan(10, 3, {9}))});
+    TgaPlan run = plain(10, 24, {0x81, 1, 2, 3});  // two pixels for one
     r.push_back({"PacketPastThePicture", tga_file(run)});
-    TgaSpec lit = plain(10, 24, {0x01, 1, 2, 3});
+    TgaPlan lit = plain(10, 24, {0x01, 1, 2, 3});
     r.push_back({"LiteralPacketPastThePicture", tga_file(lit)});
-    TgaSpec cut = plain(2, 32, {1, 2, 3});
+    TgaPlan cut = plain(2, 32, {1, 2, 3});
     r.push_back({"PixelsCutShort", tga_file(cut)});
-    TgaSpec rcut = plain(10, 32, {0x80, 1, 2});
+    TgaPlan rcut = plain(10, 32, {0x80, 1, 2});
     r.push_back({"PacketCutShort", tga_file(rcut)});
-    TgaSpec mcut = indexed_spec(0, 3, {});
+    TgaPlan mcut = indexed_plan(0, 3, {});
     mcut.map.resize(5);
     r.push_back({"MapCutShort", tga_file(mcut)});
-    TgaSpec zero = plain(2, 24, {});
+    TgaPlan zero = plain(2, 24, {});
     zero.width = 0;
     r.push_back({"ZeroWidth", tga_file(zero)});
-    TgaSpec big = plain(2, 32, {1, 2, 3, 4});
+    TgaPlan big = plain(2, 32, {1, 2, 3, 4});
     big.width = big.height = 65535;
     r.push_back({"BeyondBlockSize", tga_file(big)});
     r.push_back({"HeaderCutShort", Bytes{0, 0, 2, 0, 0}});

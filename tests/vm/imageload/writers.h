@@ -233,7 +233,7 @@ inline Bytes filter_row(const Bytes &row, const Bytes *above, uint32_t bpp, uint
 }
 
 // A whole PNG from unfiltered rows; the image data in `idat_pieces` chunks.
-struct PngSpec {
+struct PngPlan {
     uint32_t width = 1, height = 1;
     uint8_t depth = 8, colour = 6;
     std::vector<Bytes> rows;  // unfiltered, packed as stored
@@ -243,7 +243,7 @@ struct PngSpec {
     int idat_pieces = 1;
     size_t stored_piece = 65535;
 };
-inline Bytes make_png(const PngSpec &s) {
+inline Bytes make_png(const PngPlan &s) {
     Bytes raw;
     for (size_t y = 0; y < s.rows.size(); ++y) {
         Bytes f = filter_row(s.rows[y], y ? &s.rows[y - 1] : nullptr, s.bpp, s.filters[y % s.filters.size()]);
@@ -316,7 +316,7 @@ inline Bytes bmp_rows(const std::vector<std::vector<uint32_t>> &top_first, uint3
 
 // ---- TGA -----------------------------------------------------------------
 
-struct TgaSpec {
+struct TgaPlan {
     uint8_t id_length = 0, map_type = 0, type = 2;
     uint16_t map_first = 0, map_length = 0;
     uint8_t map_bits = 0;
@@ -324,7 +324,7 @@ struct TgaSpec {
     uint8_t depth = 32, descriptor = 0;
     Bytes id, map, pixels;  // pixels as stored (plain or packets)
 };
-inline Bytes tga_file(const TgaSpec &s) {
+inline Bytes tga_file(const TgaPlan &s) {
     Bytes b{s.id_length, s.map_type, s.type};
     put16le(b, s.map_first);
     put16le(b, s.map_length);

@@ -196,12 +196,20 @@ std::vector<RuleCase> rule_cases() {
 }
 
 class InflateRule : public ::testing::TestWithParam<RuleCase> {};
+// Bytes after the stream change nothing; with them, short streams also go
+// through the decoder's path for long input.
+Bytes padded(Bytes z) {
+    z.insert(z.end(), 32, 0xFF);
+    return z;
+}
+
 TEST_P(InflateRule, Decodes) {
-    for (size_t piece : {size_t(0), size_t(1), size_t(3)}) {
-        Inflated r = inflate(GetParam().stream, GetParam().expected.size() + 100, piece);
-        EXPECT_EQ(r.status, qi::InflateStatus::ok) << "piece " << piece;
-        EXPECT_EQ(r.out, GetParam().expected) << "piece " << piece;
-    }
+    for (const Bytes &z : {GetParam().stream, padded(GetParam().stream)})
+        for (size_t piece : {size_t(0), size_t(1), size_t(3)}) {
+            Inflated r = inflate(z, GetParam().expected.size() + 300, piece);
+            EXPECT_EQ(r.status, qi::InflateStatus::ok) << "piece " << piece;
+            EXPECT_EQ(r.out, GetParam().expected) << "piece " << piece;
+        }
 }
 INSTANTIATE_TEST_SUITE_P(Streams, InflateRule, ::testing::ValuesIn(rule_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -212,6 +220,7 @@ struct FaultCase {
     const char *name;
     Bytes stream;
     qi::InflateStatus status;
+    bool cut = false;  // the fault is the missing end: nothing may follow
 };
 
 Bytes dynamic_with(uint32_t nlit, uint32_t ndist, const std::vector<LengthOp> &ops, const std::vector<uint8_t> &tail_bits = {}) {
@@ -227,6 +236,15 @@ std::vector<FaultCase> fault_cases() {
     cases.push_back({"StoredLengthCheck", stored_with(5, 0xFFFB, {1, 2, 3, 4, 5}), S::stored_length});
     cases.push_back({"DistanceBeforeStart", fixed_block({{0, 'a'}, {3, 2}}), S::bad_data});
     cases.push_back({"CopyAtStart", fixed_block({{3, 1}}), S::bad_data});
+    {
+        std::vector<Item> items;
+        for (int i = 0; i < 40; ++i) items.push_back({0, uint32_t('a' + i % 26)});
+        items.push_back({10, 41});
+        cases.push_back({"DistanceOneBeforeStart", fixed_block(items), S::bad_data});
+        items.back() = {10, 40};
+        items.push_back({3, 300});
+        cases.push_back({"DistanceBeforeStartLater", fixed_block(items), S::bad_data});
+    }
     {
         // Literal/length symbol 286 of the fixed code.
         BitWriter w;
@@ -251,8 +269,8 @@ std::vector<FaultCase> fault_cases() {
     {
         Bytes z = fixed_block({{0, 'a'}, {0, 'b'}, {0, 'c'}, {0, 'd'}, {0, 'e'}, {0, 'f'}});
         z.resize(5);  // header and part of the block
-        cases.push_back({"CutShort", z, S::bad_data});
-        cases.push_back({"Empty", Bytes{}, S::bad_data});
+        cases.push_back({"CutShort", z, S::bad_data, true});
+        cases.push_back({"Empty", Bytes{}, S::bad_data, true});
     }
     std::vector<uint8_t> ok_lit(257, 0);
     ok_lit['a'] = 1;
@@ -328,10 +346,13 @@ std::vector<FaultCase> fault_cases() {
 
 class InflateFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(InflateFault, Fails) {
-    for (size_t piece : {size_t(0), size_t(1)}) {
-        Inflated r = inflate(GetParam().stream, 4096, piece);
-        EXPECT_EQ(r.status, GetParam().status) << "piece " << piece;
-    }
+    std::vector<Bytes> streams{GetParam().stream};
+    if (!GetParam().cut) streams.push_back(padded(GetParam().stream));
+    for (const Bytes &z : streams)
+        for (size_t piece : {size_t(0), size_t(1)}) {
+            Inflated r = inflate(z, 4096, piece);
+            EXPECT_EQ(r.status, GetParam().status) << "piece " << piece << " size " << z.size();
+        }
 }
 INSTANTIATE_TEST_SUITE_P(Streams, InflateFault, ::testing::ValuesIn(fault_cases()),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -28,17 +28,29 @@ struct Layout {
 
 namespace pixels {
 
-// Indexes of `Bits` bits, most significant first within a byte.
+// Sample i of a row of `Bits`-bit samples, packed most significant first.
+template <uint32_t Bits>
+uint32_t sample(const uint8_t *row, uint32_t i) {
+    if constexpr (Bits == 8) {
+        return row[i];
+    } else {
+        constexpr uint32_t per_byte = 8 / Bits;
+        return (row[i / per_byte] >> ((per_byte - 1 - i % per_byte) * Bits)) & ((1u << Bits) - 1);
+    }
+}
+
+// Word i of a row of 4-byte pixels.
+inline void store(uint8_t *row, uint32_t i, uint32_t word) { std::memcpy(row + 4 * size_t(i), &word, 4); }
+
+// Indexes of `Bits` bits to their palette words.
 template <uint32_t Bits>
 bool indexed(const uint8_t *src, uint8_t *dst, uint32_t n, const Palette &pal) {
-    constexpr uint32_t per_byte = 8 / Bits, mask = (1u << Bits) - 1;
     uint32_t bad = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        uint32_t idx = (src[i / per_byte] >> ((per_byte - 1 - i % per_byte) * Bits)) & mask;
+        uint32_t idx = sample<Bits>(src, i);
         uint32_t k = idx - pal.first;
         bad |= k >= pal.count;
-        uint32_t w = pal.entry[idx];
-        std::memcpy(dst + 4 * i, &w, 4);
+        store(dst, i, pal.entry[idx]);
     }
     return !bad;
 }

@@ -4,6 +4,7 @@
 
 #include "imageload/attempt.h"
 #include "imageload/inflate.h"
+#include "imageload/pixels.h"
 
 namespace quorb::imageload {
 namespace {
@@ -84,59 +85,37 @@ struct Header {
     size_t row_bytes;    // without the filter byte
 };
 
-// n pixels of row to 0xAARRGGBB words; false when an index has no entry.
-using ConvertFn = bool (*)(const uint8_t *row, uint32_t *out, uint32_t n, const uint32_t *palette, uint32_t entries);
-
+// Rows to 0xAARRGGBB words (RowFn); the colour-mapped ones are shared with
+// the other formats. Gray of any depth is widened to 8 bits by scaling, 0 to
+// 0 and the largest value to 255.
 template <uint32_t Depth>
-uint32_t sample(const uint8_t *row, uint32_t i) {
-    if constexpr (Depth == 8) {
-        return row[i];
-    } else {
-        constexpr uint32_t per_byte = 8 / Depth;
-        return (row[i / per_byte] >> ((per_byte - 1 - i % per_byte) * Depth)) & ((1u << Depth) - 1);
-    }
-}
-
-// Gray of any depth is widened to 8 bits by scaling, 0 to 0 and the
-// largest value to 255.
-template <uint32_t Depth>
-bool gray(const uint8_t *row, uint32_t *out, uint32_t n, const uint32_t *, uint32_t) {
+bool gray(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
     constexpr uint32_t scale = 255 / ((1u << Depth) - 1);
-    for (uint32_t i = 0; i < n; ++i) out[i] = sample<Depth>(row, i) * scale * 0x010101u;
+    for (uint32_t i = 0; i < n; ++i) pixels::store(dst, i, pixels::sample<Depth>(row, i) * scale * 0x010101u);
     return true;
 }
-template <uint32_t Depth>
-bool indexed(const uint8_t *row, uint32_t *out, uint32_t n, const uint32_t *palette, uint32_t entries) {
-    uint32_t bad = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t k = sample<Depth>(row, i);
-        bad |= k >= entries;
-        out[i] = palette[k];
-    }
-    return !bad;
-}
-bool rgb(const uint8_t *row, uint32_t *out, uint32_t n, const uint32_t *, uint32_t) {
-    for (uint32_t i = 0; i < n; ++i, row += 3) out[i] = uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2];
+bool rgb(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
+    for (uint32_t i = 0; i < n; ++i, row += 3) pixels::store(dst, i, uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2]);
     return true;
 }
-bool gray_alpha(const uint8_t *row, uint32_t *out, uint32_t n, const uint32_t *, uint32_t) {
-    for (uint32_t i = 0; i < n; ++i, row += 2) out[i] = row[0] * 0x010101u | uint32_t(row[1]) << 24;
+bool gray_alpha(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
+    for (uint32_t i = 0; i < n; ++i, row += 2) pixels::store(dst, i, row[0] * 0x010101u | uint32_t(row[1]) << 24);
     return true;
 }
-bool rgba(const uint8_t *row, uint32_t *out, uint32_t n, const uint32_t *, uint32_t) {
+bool rgba(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
     for (uint32_t i = 0; i < n; ++i, row += 4)
-        out[i] = uint32_t(row[3]) << 24 | uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2];
+        pixels::store(dst, i, uint32_t(row[3]) << 24 | uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2]);
     return true;
 }
 
 struct ColourType {
     uint32_t colour, channels;
-    ConvertFn by_depth[4];  // depths 1, 2, 4, 8; null where the pair is not valid
+    RowFn by_depth[4];  // depths 1, 2, 4, 8; null where the pair is not valid
 };
 constexpr ColourType kColourTypes[] = {
     {0, 1, {gray<1>, gray<2>, gray<4>, gray<8>}},
     {2, 3, {nullptr, nullptr, nullptr, rgb}},
-    {3, 1, {indexed<1>, indexed<2>, indexed<4>, indexed<8>}},
+    {3, 1, {pixels::indexed<1>, pixels::indexed<2>, pixels::indexed<4>, pixels::indexed<8>}},
     {4, 2, {nullptr, nullptr, nullptr, gray_alpha}},
     {6, 4, {nullptr, nullptr, nullptr, rgba}},
 };
@@ -152,7 +131,7 @@ int depth_slot(uint32_t depth) {
 }
 
 // Reads IHDR; false with error 4 for a value that is not read.
-bool read_header(ByteReader chunk, Header &h, ConvertFn &convert) {
+bool read_header(ByteReader chunk, Header &h, RowFn &convert) {
     uint32_t w, ht, depth, colour, compression, filter, interlace;
     if (!chunk.be32(w) || !chunk.be32(ht) || !chunk.u8(depth) || !chunk.u8(colour) || !chunk.u8(compression) ||
         !chunk.u8(filter) || !chunk.u8(interlace))
@@ -187,10 +166,9 @@ bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Pi
     }
 
     Header h{};
-    ConvertFn convert = nullptr;
+    RowFn convert = nullptr;
     bool have_header = false;
-    uint32_t palette[256] = {};
-    uint32_t entries = 0;
+    Palette palette;  // entries from PLTE, opaque unless tRNS says otherwise
     bool at_data = false;
     uint32_t first_length = 0;
 
@@ -218,17 +196,17 @@ bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Pi
             }
             have_header = true;
         } else if (type == chunk_type("PLTE")) {
-            entries = uint32_t(n / 3 < 256 ? n / 3 : 256);
-            for (uint32_t i = 0; i < entries; ++i) {
+            palette.count = uint32_t(n / 3 < 256 ? n / 3 : 256);
+            for (uint32_t i = 0; i < palette.count; ++i) {
                 const uint8_t *e = chunk.here() + 3 * i;
-                palette[i] = 0xFF000000u | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+                palette.entry[i] = 0xFF000000u | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
             }
         } else if (type == chunk_type("tRNS")) {
             for (size_t i = 0; i < n && i < 256; ++i)
-                palette[i] = (palette[i] & 0xFFFFFFu) | uint32_t(chunk.here()[i]) << 24;
+                palette.entry[i] = (palette.entry[i] & 0xFFFFFFu) | uint32_t(chunk.here()[i]) << 24;
         }
     }
-    if (!have_header || !at_data || (h.colour == 3 && entries == 0)) {
+    if (!have_header || !at_data || (h.colour == 3 && palette.count == 0)) {
         errors.add(kPngChunks);
         return false;
     }
@@ -272,13 +250,13 @@ bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Pi
     }
 
     const FilterFn *filters = kFiltersByBpp[h.bpp - 1];
-    uint32_t *words = reinterpret_cast<uint32_t *>(out.data);
+    const size_t out_row = size_t(h.width) * 4;
     for (uint32_t y = 0; y < h.height; ++y) {
         uint8_t *line = raw.data + stride * (y + 1);
         uint8_t filter = line[0];
         if (filter > 4) return fail(kPngData);
         if (filter) filters[filter - 1](line + 1, line + 1 - stride, h.row_bytes);
-        if (!convert(line + 1, words + size_t(y) * h.width, h.width, palette, entries))
+        if (!convert(line + 1, out.data + y * out_row, h.width, palette))
             return fail(kPngPaletteIndex);
     }
     pic.pixels = out;

@@ -140,6 +140,7 @@ void read_line(int32_t ch, int32_t t) {
         if (n < kLineBlock) break;
     }
     if (side) {
+        str::set_length(t, len);  // a resize keeps only the stored length
         const int64_t total = len + side_len;
         const int64_t cap = std::min<int64_t>(line_capacity(room, total), INT32_MAX - 16);
         if (str::resize(t, static_cast<int32_t>(cap)) && str::room(t) >= total) {
@@ -163,6 +164,7 @@ bool read_until(int32_t ch, int32_t t, uint8_t stop) {
             break;
         }
         const int32_t room = str::room(t);
+        if (len == room) str::set_length(t, len);  // a resize keeps only the stored length
         if (len == room && !str::resize(t, std::max(room + 1, room > INT32_MAX / 2 - 8 ? room + 1 : room * 2))) break;
         str::chars(t)[len++] = b;
     }

@@ -19,7 +19,7 @@ struct Channel {
     Last last;         // the direction of the last transfer on the stream
     bool eof;          // a read at the current position came up short
     int32_t ahead_pos, ahead_end;  // lookahead: bytes taken from the stream, not yet read
-    uint8_t ahead[128];
+    uint8_t ahead[4096];
 };
 
 struct ChannelTable {
@@ -118,27 +118,39 @@ int32_t read(int32_t channel, void *dest, int32_t count) {
         if (taken == count) return count;
     }
     turn(*c, Last::kRead);
-    const auto got = static_cast<int32_t>(std::fread(d + taken, 1, static_cast<size_t>(count - taken), c->file));
-    if (got < count - taken) c->eof = true;
+    const int32_t rest = count - taken;
+    if (rest >= static_cast<int32_t>(sizeof c->ahead) / 2) {
+        const auto got = static_cast<int32_t>(std::fread(d + taken, 1, static_cast<size_t>(rest), c->file));
+        if (got < rest) c->eof = true;
+        return taken + got;
+    }
+    // Small reads (lines, single values) come out of the lookahead, filled a
+    // block at a time.
+    c->ahead_pos = 0;
+    c->ahead_end = static_cast<int32_t>(std::fread(c->ahead, 1, sizeof c->ahead, c->file));
+    const int32_t got = std::min(rest, c->ahead_end);
+    std::memcpy(d + taken, c->ahead, static_cast<size_t>(got));
+    c->ahead_pos = got;
+    if (got < rest) c->eof = true;
     return taken + got;
 }
 
-void unread(int32_t channel, const void *bytes, int32_t n) {
+const uint8_t *peek(int32_t channel, int32_t &n) {
+    n = 0;
     Channel *c = find(channel);
-    if (!c || n <= 0) return;
-    const int32_t have = ahead_of(*c);
-    if (n <= c->ahead_pos) {
-        c->ahead_pos -= n;
-    } else if (have + n <= static_cast<int32_t>(sizeof c->ahead)) {
-        std::memmove(c->ahead + n, c->ahead + c->ahead_pos, static_cast<size_t>(have));
+    if (!c) return nullptr;
+    if (ahead_of(*c) == 0) {
+        turn(*c, Last::kRead);
         c->ahead_pos = 0;
-        c->ahead_end = have + n;
-    } else {
-        const int32_t at = tell(channel) - n;
-        seek(channel, at);
-        return;
+        c->ahead_end = static_cast<int32_t>(std::fread(c->ahead, 1, sizeof c->ahead, c->file));
+        if (c->ahead_end == 0) c->eof = true;
     }
-    std::memcpy(c->ahead + c->ahead_pos, bytes, static_cast<size_t>(n));
+    n = ahead_of(*c);
+    return c->ahead + c->ahead_pos;
+}
+
+void consume(int32_t channel, int32_t n) {
+    if (Channel *c = find(channel)) c->ahead_pos += std::clamp(n, 0, ahead_of(*c));
 }
 
 int32_t write(int32_t channel, const void *src, int32_t count) {
@@ -178,15 +190,11 @@ bool at_end(int32_t channel) {
     Channel *c = find(channel);
     if (!c) return false;
     if (ahead_of(*c) > 0) return false;
-    // Peek one byte: what is there becomes lookahead.
+    // Whatever can be read next becomes lookahead.
     turn(*c, Last::kRead);
-    uint8_t b;
-    if (std::fread(&b, 1, 1, c->file) == 1) {
-        c->ahead[0] = b;
-        c->ahead_pos = 0;
-        c->ahead_end = 1;
-        return false;
-    }
+    c->ahead_pos = 0;
+    c->ahead_end = static_cast<int32_t>(std::fread(c->ahead, 1, sizeof c->ahead, c->file));
+    if (c->ahead_end > 0) return false;
     const bool end = std::feof(c->file) != 0;
     std::clearerr(c->file);
     if (end) return true;

@@ -6,10 +6,11 @@
 // number is refused rather than reaching whatever file reuses the slot; 0 is
 // never a channel.
 //
-// Each channel owns a standard buffered stream. A line read may take a few
-// bytes past the line from the stream; the channel keeps them as lookahead
-// (so that reading lines needs no seek) and every operation here accounts
-// for them. Other VM code (the picture readers) reads through these calls.
+// Each channel owns a standard buffered stream. Small reads take a block from
+// the stream into the channel's lookahead, so that a line reader can look
+// for its end in place and stop exactly after it without seeking; every
+// operation here accounts for the lookahead. Other VM code (the picture
+// readers) reads through these calls, or takes the stream itself.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,13 @@ std::FILE *stream(int32_t channel);
 // read (a short read sets the channel's end-of-file indicator).
 int32_t read(int32_t channel, void *dest, int32_t count);
 
-// Gives back the last n bytes read (they are read again next).
-void unread(int32_t channel, const void *bytes, int32_t n);
+// The bytes that come next, without taking them (the lookahead is filled
+// when empty); n is how many, 0 at the end of the file (which sets the
+// end-of-file indicator). Valid until the next call on the channel.
+const uint8_t *peek(int32_t channel, int32_t &n);
+
+// Takes n of the bytes peek showed.
+void consume(int32_t channel, int32_t n);
 
 // Writes count bytes at the current position; returns how many were written.
 int32_t write(int32_t channel, const void *src, int32_t count);

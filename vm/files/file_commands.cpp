@@ -78,11 +78,19 @@ void write_le(int32_t ch, int32_t pos, uint32_t v, int bytes) {
     at(ch, pos, [&] { return write(ch, b, bytes); });
 }
 
-// The capacity a line of len characters leaves a string of capacity room:
-// before each 48-byte block, if len + 48 >= capacity, 96 more.
+// The capacity a line of len characters leaves a string of capacity room
+// when it is read in 48-byte blocks: before each block, if len + 48 >=
+// capacity, 96 more.
 int64_t line_capacity(int64_t room, int64_t len) {
     for (int64_t done = 0; done <= len; done += kLineBlock)
         if (done + kLineBlock >= room) room += 2 * kLineBlock;
+    return room;
+}
+
+// The capacity a text of len characters leaves a string of capacity room
+// when it is read a byte at a time, doubling whenever the string is full.
+int64_t doubled_capacity(int64_t room, int64_t len) {
+    while (room < len) room = std::max(room * 2, room + 1);
     return room;
 }
 
@@ -98,78 +106,62 @@ bool side_room(uint8_t *&buf, int64_t &cap, int64_t n) {
     return true;
 }
 
-// The current line into t: characters up to the first 13 (which, with the
-// byte after it, is consumed but not stored) or the end of the file. Read in
-// 48-byte blocks, straight into t while it has room; a line that outgrows t
-// continues in a side buffer, and t is resized once to the capacity that
-// growing by 96 before each block would have given.
-void read_line(int32_t ch, int32_t t) {
-    int32_t len = 0;
-    if (eof_flag(ch)) {
-        clear_eof_flag(ch);
-        str::set_length(t, 0);
-        return;
-    }
+// Takes bytes up to stop (taken too, not stored) or the end of the file into
+// t: into t's characters while they fit, then into a side buffer, and t is
+// resized once, to the capacity its growth rule gives for the whole text.
+// Returns whether stop was met.
+bool collect(int32_t ch, int32_t t, uint8_t stop, int64_t (*capacity_for)(int64_t, int64_t)) {
     const int32_t room = str::room(t);
+    int32_t len = 0;
     uint8_t *side = nullptr;
     int64_t side_cap = 0, side_len = 0;
-    for (;;) {
-        const bool direct = !side && len + kLineBlock < room;
-        uint8_t *block;
-        if (direct) {
-            block = str::chars(t) + len;
+    bool met = false, ok = true;
+    for (int32_t n; ok && !met;) {
+        const uint8_t *p = peek(ch, n);
+        if (n == 0) break;
+        const auto *at = static_cast<const uint8_t *>(std::memchr(p, stop, static_cast<size_t>(n)));
+        const int32_t take = at ? static_cast<int32_t>(at - p) : n;
+        met = at != nullptr;
+        if (!side && len + take <= room) {
+            std::memcpy(str::chars(t) + len, p, static_cast<size_t>(take));
+            len += take;
+        } else if (!side && len < room) {
+            const int32_t fits = room - len;
+            std::memcpy(str::chars(t) + len, p, static_cast<size_t>(fits));
+            len = room;
+            ok = side_room(side, side_cap, take - fits);
+            if (ok) std::memcpy(side, p + fits, static_cast<size_t>(take - fits)), side_len = take - fits;
         } else {
-            if (!side_room(side, side_cap, side_len + kLineBlock)) break;
-            block = side + side_len;
+            ok = side_room(side, side_cap, side_len + take);
+            if (ok) std::memcpy(side + side_len, p, static_cast<size_t>(take)), side_len += take;
         }
-        const int32_t n = read(ch, block, kLineBlock);
-        const auto *cr = static_cast<const uint8_t *>(std::memchr(block, 13, static_cast<size_t>(n)));
-        const int32_t kept = cr ? static_cast<int32_t>(cr - block) : n;
-        if (direct) len += kept;
-        else side_len += kept;
-        if (cr) {
-            // The byte after the 13 is skipped whatever it is.
-            const int32_t after = n - kept - 1;
-            if (after >= 1) unread(ch, cr + 2, after - 1);
-            else if (n == kLineBlock) {
-                uint8_t drop;
-                read(ch, &drop, 1);
-            }
-            break;
-        }
-        if (n < kLineBlock) break;
+        if (ok) consume(ch, take + (met ? 1 : 0));
     }
-    if (side) {
-        str::set_length(t, len);  // a resize keeps only the stored length
-        const int64_t total = len + side_len;
-        const int64_t cap = std::min<int64_t>(line_capacity(room, total), INT32_MAX - 16);
-        if (str::resize(t, static_cast<int32_t>(cap)) && str::room(t) >= total) {
-            std::memcpy(str::chars(t) + len, side, static_cast<size_t>(side_len));
-            len = static_cast<int32_t>(total);
-        }
-        std::free(side);
+    str::set_length(t, len);  // a resize keeps only the stored length
+    const int64_t total = len + side_len;
+    const int64_t cap = std::min<int64_t>(capacity_for(room, total), INT32_MAX - 16);
+    if (cap != room && str::resize(t, static_cast<int32_t>(cap)) && side && str::room(t) >= total) {
+        std::memcpy(str::chars(t) + len, side, static_cast<size_t>(side_len));
+        len = static_cast<int32_t>(total);
     }
-    str::set_length(t, len);
-    clear_eof_flag(ch);
-}
-
-// Appends bytes one at a time until stop (not stored) or the end of the
-// file; t doubles its capacity whenever it is full. Returns whether stop was met.
-bool read_until(int32_t ch, int32_t t, uint8_t stop) {
-    int32_t len = 0;
-    bool met = false;
-    for (uint8_t b; read(ch, &b, 1) == 1;) {
-        if (b == stop) {
-            met = true;
-            break;
-        }
-        const int32_t room = str::room(t);
-        if (len == room) str::set_length(t, len);  // a resize keeps only the stored length
-        if (len == room && !str::resize(t, std::max(room + 1, room > INT32_MAX / 2 - 8 ? room + 1 : room * 2))) break;
-        str::chars(t)[len++] = b;
-    }
+    std::free(side);
     str::set_length(t, len);
     return met;
+}
+
+// Skips the byte after a line's carriage return, whatever it is.
+void skip_byte(int32_t ch) {
+    int32_t n;
+    peek(ch, n);
+    consume(ch, 1);
+}
+
+// The current line into t: the characters up to the first 13 (which, with
+// the byte after it, is consumed but not stored) or the end of the file.
+void read_line(int32_t ch, int32_t t) {
+    if (eof_flag(ch)) str::set_length(t, 0);
+    else if (collect(ch, t, 13, line_capacity)) skip_byte(ch);
+    clear_eof_flag(ch);
 }
 
 // The value of the next line, read through the work string.
@@ -248,10 +240,7 @@ QUORB_API(void) VM_FileReadStr_OLD(int32_t file, int32_t pos, int32_t h) {
     if (!t) return;
     fl::at(file, pos, [&] {
         // The line feed after the carriage return is read and dropped.
-        if (fl::read_until(file, t, 13)) {
-            uint8_t drop;
-            fl::read(file, &drop, 1);
-        }
+        if (fl::collect(file, t, 13, fl::doubled_capacity)) fl::skip_byte(file);
         return 0;
     });
     if (t != h) str::work_note(fl::g_files.line);
@@ -261,7 +250,7 @@ QUORB_API(void) VM_FileReadCHR(int32_t file, int32_t pos, int32_t h, int32_t cou
     const int32_t t = fl::is_open(file) ? fl::target(h) : 0;
     if (!t) return;
     fl::at(file, pos, [&] {
-        if (count < 1) return fl::read_until(file, t, 0), 0;
+        if (count < 1) return fl::collect(file, t, 0, fl::doubled_capacity), 0;
         if (count >= str::room(t) && (count > INT32_MAX - 16 || !str::resize(t, count + 16))) return 0;
         return str::set_length(t, fl::read(file, str::chars(t), count));
     });

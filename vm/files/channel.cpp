@@ -170,8 +170,9 @@ int32_t tell(int32_t channel) {
 
 bool seek(int32_t channel, int32_t offset) {
     Channel *c = find(channel);
-    if (!c) return false;
-    c->ahead_pos = c->ahead_end = 0;
+    if (!c || offset < 0) return false;
+    // Lookahead handed back first, so that a failed seek leaves the position as it was.
+    give_back(*c);
     c->last = Last::kNone;
     c->eof = false;
     return std::fseek(c->file, offset, SEEK_SET) == 0;

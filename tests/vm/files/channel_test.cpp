@@ -100,6 +100,8 @@ TEST_F(FileTest, TypedReadsAtTheCurrentOrAnExplicitPosition) {
     EXPECT_EQ(VM_FileReadL(ch, 50), 0);
     VM_FileSetPos(ch, 9);
     EXPECT_EQ(VM_FileEOF(ch), 0);
+    VM_FileSetPos(ch, -4);  // refused: the position stays
+    EXPECT_EQ(VM_FilePos(ch), 9);
     EXPECT_EQ(VM_FileReadW(ch, -1), 0xFF);
     EXPECT_EQ(VM_FileEOF(ch), 1);
     EXPECT_EQ(VM_FileReadB(ch, -1), 0);

@@ -195,9 +195,9 @@ QUORB_API(void) VM_StrInsert(int32_t src, int32_t ins, int32_t pos, int32_t dest
     pos = std::clamp(pos, 0, len);
     if (!room_for(dest, static_cast<int64_t>(len) + b)) return;
     uint8_t *d = str::chars(dest);
-    std::memmove(d, s.data(), static_cast<size_t>(pos));
+    if (pos > 0) std::memmove(d, s.data(), static_cast<size_t>(pos));
     std::memcpy(d + pos, in.data(), static_cast<size_t>(b));
-    std::memcpy(d + pos + b, s.data() + pos, static_cast<size_t>(len - pos));
+    if (len > pos) std::memcpy(d + pos + b, s.data() + pos, static_cast<size_t>(len - pos));
     str::set_length(dest, len + b);
 }
 

@@ -206,8 +206,15 @@ QUORB_API(int32_t) VM_StrSplit(int32_t src, int32_t delims) {
     int32_t *list = qs::list_room(s.delimiters, 0);
     int32_t room = static_cast<int32_t>(qs::work_find(s.delimiters)->size / 4) - 1;
     int32_t count = 0;
+    const int single = nd == 1 ? str::chars(delims)[0] : -1;  // one delimiter: the library's byte search
     for (int32_t i = 0; i < len && count < qs::kMaxDelimiters; ++i) {
-        if (!set.has[c[i]]) continue;
+        if (single >= 0) {
+            const auto *d = static_cast<const uint8_t *>(std::memchr(c + i, single, static_cast<size_t>(len - i)));
+            if (!d) break;
+            i = static_cast<int32_t>(d - c);
+        } else if (!set.has[c[i]]) {
+            continue;
+        }
         if (count >= room) {
             if (!(list = qs::list_room(s.delimiters, count))) return 0;
             room = static_cast<int32_t>(qs::work_find(s.delimiters)->size / 4) - 1;

@@ -225,6 +225,10 @@ TEST_F(StringTest, EditsIgnoreAMissingDestination) {
     const int32_t dest = str("old");
     VM_StrUpper(0, dest);
     EXPECT_EQ(text(dest), "");
+    VM_StrInsert(0, str("in"), 4, dest);
+    EXPECT_EQ(text(dest), "in");
+    VM_StrPad(0, str("-"), 0, 1, dest);
+    EXPECT_EQ(text(dest), "");
 }
 
 // ---- Raw-memory companions ----------------------------------------------

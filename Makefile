@@ -1,7 +1,7 @@
 # The two set-up-to-result commands are `make demo` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build test demo bench clean linux windows test-linux test-windows
+.PHONY: all bootstrap build test demo bench fuzz fuzz-smoke clean linux windows test-linux test-windows
 
 all: build
 
@@ -28,7 +28,14 @@ test-linux: linux
 test-windows: windows
 	ctest --preset windows-i686 -j $(JOBS)
 
-test: test-linux test-windows
+# A short run of every fuzz target from its seed corpus is part of the tests.
+test: test-linux test-windows fuzz-smoke
+
+fuzz-smoke: bootstrap
+	$(MAKE) -C fuzz -j $(JOBS) smoke
+
+fuzz: bootstrap
+	$(MAKE) -C fuzz -j $(JOBS) long
 
 demo: linux
 	build/linux-i386/bin/quorb_host host/samples/demo.qasm

@@ -280,10 +280,87 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
     X(void, VM_AddStrings, 12, (int32_t dest, int32_t a, int32_t b)) \
     X(int32_t, VM_PeekMemToStr, 12, (int32_t h, const void *src, int32_t length)) \
     X(void, VM_PokeStrToMem, 12, (int32_t h, void *dest, int32_t length)) \
+    X(void, VM_StrLeft, 12, (int32_t src, int32_t dest, int32_t n)) \
+    X(void, VM_StrRight, 12, (int32_t src, int32_t dest, int32_t n)) \
+    X(void, VM_StrMid, 16, (int32_t src, int32_t dest, int32_t start, int32_t count)) \
+    X(void, VM_StrCutLeft, 12, (int32_t src, int32_t dest, int32_t n)) \
+    X(void, VM_StrCutRight, 12, (int32_t src, int32_t dest, int32_t n)) \
+    X(void, VM_StrTrimLeft, 12, (int32_t src, int32_t set, int32_t dest)) \
+    X(void, VM_StrTrimRight, 12, (int32_t src, int32_t set, int32_t dest)) \
+    X(void, VM_StrTrim, 12, (int32_t src, int32_t set, int32_t dest)) \
+    X(void, VM_StrMake, 12, (int32_t src, int32_t count, int32_t dest)) \
+    X(void, VM_StrPad, 20, (int32_t src, int32_t ins, int32_t counter, int32_t every, int32_t dest)) \
+    X(void, VM_StrInsert, 16, (int32_t src, int32_t ins, int32_t pos, int32_t dest)) \
+    X(void, VM_StrFlip, 8, (int32_t src, int32_t dest)) \
+    X(void, VM_StrUpper, 8, (int32_t src, int32_t dest)) \
+    X(void, VM_StrLower, 8, (int32_t src, int32_t dest)) \
+    X(void, VM_StrAutoCaps, 8, (int32_t src, int32_t dest)) \
+    X(void, VM_StrUpperPtr, 8, (char *text, int32_t count)) \
+    X(void, VM_StrLowerPtr, 8, (char *text, int32_t count)) \
+    X(void, VM_StrAutoCapsPtr, 8, (char *text, int32_t count)) \
+    X(void, VM_StrFlipPtr, 8, (char *text, int32_t count)) \
+    X(int32_t, VM_StrInstring, 16, (int32_t src, int32_t find, int32_t start, int32_t nocase)) \
+    X(int32_t, VM_StrInstringOLD, 16, (int32_t src, int32_t find, int32_t start, int32_t reserved)) \
+    X(void, VM_StrReplace, 28, (int32_t src, int32_t find, int32_t repl, int32_t start, int32_t nocase, int32_t first_only, int32_t dest)) \
+    X(int32_t, VM_StrFindNextDelimiter, 12, (int32_t src, int32_t delims, int32_t pos)) \
+    X(int32_t, VM_StrSplit, 8, (int32_t src, int32_t delims)) \
+    X(void, VM_StrSplit_FragStr, 8, (int32_t k, int32_t dest)) \
+    X(int32_t, VM_StrSplit_FragValL, 4, (int32_t k)) \
+    X(float, VM_StrSplit_FragValF, 4, (int32_t k)) \
+    X(int32_t, VM_StrValL, 4, (int32_t h)) \
+    X(float, VM_StrValF, 4, (int32_t h)) \
+    X(void, VM_StrStringL, 8, (int32_t h, int32_t value)) \
+    X(void, VM_StrStringF, 8, (int32_t h, float value)) \
+    X(void, VM_StrDigitsL, 12, (int32_t h, int32_t value, int32_t width)) \
+    X(void, VM_StrBinL, 8, (int32_t h, int32_t value)) \
+    X(void, VM_StrHexL, 8, (int32_t h, int32_t value)) \
+    X(void, VM_StrBinPtrL, 8, (char *text, int32_t value)) \
+    X(void, VM_StrHexPtrL, 8, (char *text, int32_t value)) \
+    X(void, VM_StrCHR, 8, (int32_t code, int32_t h)) \
+    X(int32_t, VM_StrAsc, 8, (int32_t h, int32_t position)) \
+    X(int32_t, VM_StrCmpEqual, 8, (int32_t a, int32_t b)) \
+    X(int32_t, VM_StrCmpNotEqual, 8, (int32_t a, int32_t b)) \
+    X(int32_t, VM_StrCmpGrt, 8, (int32_t a, int32_t b)) \
+    X(int32_t, VM_StrCmpGrtE, 8, (int32_t a, int32_t b)) \
+    X(int32_t, VM_StrCmpLow, 8, (int32_t a, int32_t b)) \
+    X(int32_t, VM_StrCmpLowE, 8, (int32_t a, int32_t b)) \
     /* end of string exports */
 
 /* File channels and host services. */
 #define QUORB_VM_EXPORTS_FILES(X) \
+    X(int32_t, VM_FileOpen, 4, (int32_t name)) \
+    X(int32_t, VM_FileRead, 4, (int32_t name)) \
+    X(int32_t, VM_FileWrite, 4, (int32_t name)) \
+    X(int32_t, VM_FileClose, 4, (int32_t file)) \
+    X(int32_t, VM_FileEOF, 4, (int32_t file)) \
+    X(int32_t, VM_FilePos, 4, (int32_t file)) \
+    X(void, VM_FileSetPos, 8, (int32_t file, int32_t offset)) \
+    X(int32_t, VM_FileSize, 4, (int32_t name)) \
+    X(int32_t, VM_FileExist, 4, (int32_t name)) \
+    X(int32_t, VM_FileReadB, 8, (int32_t file, int32_t pos)) \
+    X(int32_t, VM_FileReadW, 8, (int32_t file, int32_t pos)) \
+    X(int32_t, VM_FileReadL, 8, (int32_t file, int32_t pos)) \
+    X(float, VM_FileReadF, 8, (int32_t file, int32_t pos)) \
+    X(void, VM_FileReadStr, 12, (int32_t file, int32_t pos, int32_t h)) \
+    X(void, VM_FileReadStr_OLD, 12, (int32_t file, int32_t pos, int32_t h)) \
+    X(void, VM_FileReadCHR, 16, (int32_t file, int32_t pos, int32_t h, int32_t count)) \
+    X(int32_t, VM_FileReadMem, 16, (int32_t file, int32_t pos, void *dest, int32_t count)) \
+    X(int32_t, VM_FileReadValueL, 8, (int32_t file, int32_t pos)) \
+    X(float, VM_FileReadValueF, 8, (int32_t file, int32_t pos)) \
+    X(void, VM_FileWriteB, 12, (int32_t file, int32_t pos, int32_t value)) \
+    X(void, VM_FileWriteW, 12, (int32_t file, int32_t pos, int32_t value)) \
+    X(void, VM_FileWriteL, 12, (int32_t file, int32_t pos, int32_t value)) \
+    X(void, VM_FileWriteF, 12, (int32_t file, int32_t pos, float value)) \
+    X(void, VM_FileWriteStr, 12, (int32_t file, int32_t pos, int32_t h)) \
+    X(void, VM_FileWriteCHR, 16, (int32_t file, int32_t pos, int32_t h, int32_t count)) \
+    X(int32_t, VM_FileWriteMem, 16, (int32_t file, int32_t pos, const void *start, const void *end)) \
+    X(int32_t, VM_CHDIR, 4, (const char *path)) \
+    X(void, VM_FileTempFolder, 4, (int32_t h)) \
+    X(void, VM_FileApplicationDataFolder, 4, (int32_t h)) \
+    X(int32_t, Timer, 0, (void)) \
+    X(int32_t, VM_GethInstance, 4, (int32_t window)) \
+    X(int32_t, Quorb_GetHinstance, 4, (int32_t window)) \
+    X(int32_t, Quorb_AvailSysMem, 0, (void)) \
     /* end of file exports */
 
 /* Window commands, mouse and keyboard. */

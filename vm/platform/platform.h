@@ -24,4 +24,31 @@ void unload_module(void *module);
 bool posix_module_name(const char *file_name, char *out, int size);
 bool posix_symbol_name(const char *name, char *out, int size);
 
+
+// ---- Host services ---------------------------------------------------------
+// Clock, folders, memory and the current directory for the file commands.
+
+// Milliseconds of a monotonic clock since the system started, wrapping at 2^32.
+uint32_t tick_count();
+
+// The folder for temporary files, ending in a separator. Writes at most size
+// bytes, zero-terminated; returns the length written, 0 when there is none or
+// it does not fit (out is then empty).
+int32_t temp_folder(char *out, int32_t size);
+
+// The per-user folder for application data, ending in a separator (Windows:
+// the roaming application data folder; POSIX: $XDG_DATA_HOME, else
+// $HOME/.local/share). Same contract as temp_folder.
+int32_t application_data_folder(char *out, int32_t size);
+
+// Available physical memory in bytes, at most INT32_MAX.
+int32_t available_physical_memory();
+
+// Makes path the current directory; false when that fails.
+bool change_directory(const char *path);
+
+// The module instance that owns a window (0 for window 0). POSIX has no such
+// thing: any other window reads as the host program's own module handle.
+int32_t window_instance(int32_t window);
+
 }  // namespace quorb::platform

@@ -1,0 +1,143 @@
+// Writes the seed corpus of each fuzz target with the test suite's writers:
+// make_seeds DIR makes DIR/{inflate,png,bmp,tga}/.
+#include <cstdio>
+#include <string>
+
+#include "writers.h"
+
+using namespace imgtest;
+
+namespace {
+
+std::string root;
+int written = 0;
+
+void save(const char *target, const std::string &name, const Bytes &b) {
+    std::string path = root + "/" + target + "/" + name;
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    ++written;
+}
+
+Bytes sample(size_t n, uint32_t seed) {
+    Bytes b;
+    Noise r(seed);
+    while (b.size() < n) {
+        uint8_t v = r.next();
+        size_t run = r.next() % 9;
+        for (size_t k = 0; k <= run; ++k) b.push_back(k % 3 ? v : uint8_t(v + k));
+    }
+    b.resize(n);
+    return b;
+}
+
+// One dynamic block that uses lengths, distances and every repeat symbol.
+Bytes dynamic_stream() {
+    std::vector<LengthOp> ops{{18, 65 - 11}, {3, 0}, {16, 0}, {18, 138 - 11}, {17, 7}, {18, 28}, {2, 0}, {2, 0}, {1, 0}, {1, 0}};
+    std::vector<uint8_t> lit(258, 0);
+    for (int c = 'A'; c <= 'D'; ++c) lit[c] = 3;
+    lit[256] = lit[257] = 2;
+    BitWriter w;
+    dynamic_header(w, true, 258, 2, ops);
+    Codes lc(lit), dc({1, 1});
+    for (int c = 'A'; c <= 'D'; ++c) lc.put(w, c);
+    lc.put(w, 257);
+    dc.put(w, 0);
+    lc.put(w, 256);
+    return zlib_wrap(w.take());
+}
+
+Bytes fixed_stream() {
+    Codes lit(fixed_lit_lengths()), dist(std::vector<uint8_t>(30, 5));
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(1, 2);
+    for (char c : std::string("quorb pictures")) lit.put(w, uint8_t(c));
+    put_length(w, lit, 20);
+    put_distance(w, dist, 7);
+    lit.put(w, 256);
+    return zlib_wrap(w.take());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds DIR\n");
+        return 2;
+    }
+    root = argv[1];
+
+    // Inflate: byte 0 output size in KiB, byte 1 piece size.
+    auto inflate_seed = [](const std::string &name, const Bytes &z, uint8_t piece) {
+        Bytes b{4, piece};
+        b.insert(b.end(), z.begin(), z.end());
+        save("inflate", name, b);
+    };
+    inflate_seed("stored", zlib_stored(sample(3000, 1), 1000), 0);
+    inflate_seed("fixed", fixed_stream(), 3);
+    inflate_seed("dynamic", dynamic_stream(), 0);
+
+    // PNG: each colour type and depth, mixed filters.
+    const uint8_t formats[][2] = {{0, 1}, {0, 4}, {0, 8}, {2, 8}, {3, 2}, {3, 8}, {4, 8}, {6, 8}};
+    for (auto &f : formats) {
+        PngPlan s;
+        s.width = 5;
+        s.height = 4;
+        s.colour = f[0];
+        s.depth = f[1];
+        uint32_t channels = f[0] == 2 ? 3 : f[0] == 4 ? 2 : f[0] == 6 ? 4 : 1;
+        uint32_t bits = channels * f[1];
+        s.bpp = bits < 8 ? 1 : bits / 8;
+        for (uint32_t y = 0; y < s.height; ++y) s.rows.push_back(sample((s.width * bits + 7) / 8, y + f[0] * 10u));
+        if (f[0] == 3) {
+            s.plte = sample(3u << f[1], 5);
+            s.trns = {0, 128};
+            for (auto &row : s.rows)
+                for (auto &v : row) v &= f[1] == 8 ? 0x7F : 0xFF;
+        }
+        s.filters = {0, 1, 2, 3, 4};
+        s.idat_pieces = 2;
+        save("png", "c" + std::to_string(f[0]) + "d" + std::to_string(f[1]), make_png(s));
+    }
+
+    // BMP: each bit count, and both run-length forms.
+    std::vector<uint32_t> pal16(16, 0x00FF8040), pal256(256, 0x11223344), pal2{0, 0xFFFFFF};
+    for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+        auto &pal = bits == 1 ? pal2 : bits == 4 ? pal16 : pal256;
+        std::vector<std::vector<uint32_t>> rows(3, std::vector<uint32_t>(5));
+        for (size_t y = 0; y < 3; ++y)
+            for (size_t x = 0; x < 5; ++x) rows[y][x] = uint32_t(x * 7 + y) % (bits <= 8 ? 1u << bits : 0xFFFFFFu);
+        save("bmp", "b" + std::to_string(bits), bmp_file(5, 3, bits, 0, bits <= 8 ? pal : std::vector<uint32_t>{}, bmp_rows(rows, bits)));
+    }
+    save("bmp", "rle8", bmp_file(4, 3, 8, 1, pal256, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 1, 1, 2, 5, 0, 1}));
+    save("bmp", "rle4", bmp_file(5, 2, 4, 2, pal16, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 3, 0x67, 0, 1}));
+
+    // TGA: each type.
+    for (uint8_t type : {1, 2, 9, 10}) {
+        TgaPlan s;
+        s.type = type;
+        s.width = 6;
+        s.height = 3;
+        bool indexed = type == 1 || type == 9;
+        s.depth = indexed ? 8 : 24;
+        if (indexed) {
+            s.map_type = 1;
+            s.map_length = 8;
+            s.map_bits = 24;
+            s.map = sample(24, 9);
+        }
+        Bytes px = sample(size_t(s.width) * s.height * (s.depth / 8), type);
+        if (indexed)
+            for (auto &v : px) v &= 7;
+        s.pixels = type >= 9 ? tga_packets(px, s.depth / 8) : px;
+        save("tga", "t" + std::to_string(type), tga_file(s));
+    }
+    std::printf("%d seeds in %s\n", written, root.c_str());
+    return 0;
+}

@@ -1,0 +1,296 @@
+// PNG pictures: chunks, the inflated rows, their five filters and the
+// conversion to 0xAARRGGBB words.
+#include <cstring>
+
+#include "imageload/attempt.h"
+#include "imageload/inflate.h"
+#include "imageload/pixels.h"
+
+namespace quorb::imageload {
+namespace {
+
+constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+constexpr uint32_t chunk_type(const char (&s)[5]) {
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint8_t(s[3]);
+}
+
+// The compressed stream as the data of one chunk after another. Once the
+// first data piece ends, the following chunks' types are not looked at.
+class ChunkFeed final : public ByteFeed {
+public:
+    ChunkFeed(ByteReader &file, uint32_t first_length) : file_(file), length_(first_length) {}
+    bool next(const uint8_t *&begin, const uint8_t *&end) override {
+        if (!first_) {
+            uint32_t length;
+            if (!file_.skip(4) || !file_.be32(length) || !file_.skip(4)) return false;
+            length_ = length;
+        }
+        first_ = false;
+        size_t n = length_ < file_.left() ? length_ : file_.left();
+        begin = file_.here();
+        end = begin + n;
+        file_.skip(n);
+        return true;
+    }
+
+private:
+    ByteReader &file_;
+    uint32_t length_;
+    bool first_ = true;
+};
+
+// ---- Filters: one routine per filter type and bytes per pixel. ----------
+
+using FilterFn = void (*)(uint8_t *row, const uint8_t *above, size_t n);
+
+template <size_t B>
+void unfilter_sub(uint8_t *row, const uint8_t *, size_t n) {
+    for (size_t i = B; i < n; ++i) row[i] = uint8_t(row[i] + row[i - B]);
+}
+template <size_t B>
+void unfilter_up(uint8_t *row, const uint8_t *above, size_t n) {
+    for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + above[i]);
+}
+template <size_t B>
+void unfilter_average(uint8_t *row, const uint8_t *above, size_t n) {
+    for (size_t i = 0; i < B && i < n; ++i) row[i] = uint8_t(row[i] + (above[i] >> 1));
+    for (size_t i = B; i < n; ++i) row[i] = uint8_t(row[i] + ((row[i - B] + above[i]) >> 1));
+}
+inline uint8_t paeth(int a, int b, int c) {
+    int pa = b - c, pb = a - c, pc = a + b - 2 * c;
+    pa = pa < 0 ? -pa : pa;
+    pb = pb < 0 ? -pb : pb;
+    pc = pc < 0 ? -pc : pc;
+    if (pa <= pb && pa <= pc) return uint8_t(a);
+    return uint8_t(pb <= pc ? b : c);
+}
+template <size_t B>
+void unfilter_paeth(uint8_t *row, const uint8_t *above, size_t n) {
+    for (size_t i = 0; i < B && i < n; ++i) row[i] = uint8_t(row[i] + above[i]);
+    for (size_t i = B; i < n; ++i) row[i] = uint8_t(row[i] + paeth(row[i - B], above[i], above[i - B]));
+}
+
+template <size_t B>
+constexpr FilterFn kFilters[4] = {unfilter_sub<B>, unfilter_up<B>, unfilter_average<B>, unfilter_paeth<B>};
+constexpr const FilterFn *kFiltersByBpp[4] = {kFilters<1>, kFilters<2>, kFilters<3>, kFilters<4>};
+
+// ---- Rows to words: one routine per colour type and bit depth. ----------
+
+struct Header {
+    uint32_t width, height, depth, colour;
+    uint32_t channels;   // samples per pixel
+    uint32_t bpp;        // filter distance in bytes
+    size_t row_bytes;    // without the filter byte
+};
+
+// Rows to 0xAARRGGBB words (RowFn); the colour-mapped ones are shared with
+// the other formats. Gray of any depth is widened to 8 bits by scaling, 0 to
+// 0 and the largest value to 255.
+template <uint32_t Depth>
+bool gray(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
+    constexpr uint32_t scale = 255 / ((1u << Depth) - 1);
+    for (uint32_t i = 0; i < n; ++i) pixels::store(dst, i, pixels::sample<Depth>(row, i) * scale * 0x010101u);
+    return true;
+}
+bool rgb(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
+    for (uint32_t i = 0; i < n; ++i, row += 3) pixels::store(dst, i, uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2]);
+    return true;
+}
+bool gray_alpha(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
+    for (uint32_t i = 0; i < n; ++i, row += 2) pixels::store(dst, i, row[0] * 0x010101u | uint32_t(row[1]) << 24);
+    return true;
+}
+bool rgba(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
+    for (uint32_t i = 0; i < n; ++i, row += 4)
+        pixels::store(dst, i, uint32_t(row[3]) << 24 | uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2]);
+    return true;
+}
+
+struct ColourType {
+    uint32_t colour, channels;
+    RowFn by_depth[4];  // depths 1, 2, 4, 8; null where the pair is not valid
+};
+constexpr ColourType kColourTypes[] = {
+    {0, 1, {gray<1>, gray<2>, gray<4>, gray<8>}},
+    {2, 3, {nullptr, nullptr, nullptr, rgb}},
+    {3, 1, {pixels::indexed<1>, pixels::indexed<2>, pixels::indexed<4>, pixels::indexed<8>}},
+    {4, 2, {nullptr, nullptr, nullptr, gray_alpha}},
+    {6, 4, {nullptr, nullptr, nullptr, rgba}},
+};
+
+int depth_slot(uint32_t depth) {
+    switch (depth) {
+        case 1: return 0;
+        case 2: return 1;
+        case 4: return 2;
+        case 8: return 3;
+        default: return -1;
+    }
+}
+
+// Reads IHDR; false with error 4 for a value that is not read.
+bool read_header(ByteReader chunk, Header &h, RowFn &convert) {
+    uint32_t w, ht, depth, colour, compression, filter, interlace;
+    if (!chunk.be32(w) || !chunk.be32(ht) || !chunk.u8(depth) || !chunk.u8(colour) || !chunk.u8(compression) ||
+        !chunk.u8(filter) || !chunk.u8(interlace))
+        return false;
+    if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return false;
+    if (compression || filter || interlace) return false;
+    int slot = depth_slot(depth);
+    if (slot < 0) return false;
+    convert = nullptr;
+    for (const ColourType &t : kColourTypes)
+        if (t.colour == colour) {
+            convert = t.by_depth[slot];
+            h.channels = t.channels;
+        }
+    if (!convert) return false;
+    h.width = w;
+    h.height = ht;
+    h.depth = depth;
+    h.colour = colour;
+    uint32_t bits_per_pixel = h.channels * depth;
+    h.bpp = bits_per_pixel < 8 ? 1 : bits_per_pixel / 8;
+    h.row_bytes = 0;  // set once the sizes are checked
+    return true;
+}
+
+bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Picture &pic) {
+    ByteReader file(data, size);
+    uint8_t sig[8];
+    if (!file.bytes(sig, 8) || std::memcmp(sig, kSignature, 8) != 0) {
+        errors.add(kPngSignature);
+        return false;
+    }
+
+    Header h{};
+    RowFn convert = nullptr;
+    bool have_header = false;
+    Palette palette;  // entries from PLTE, opaque unless tRNS says otherwise
+    bool at_data = false;
+    uint32_t first_length = 0;
+
+    for (;;) {
+        uint32_t length, type;
+        if (!file.be32(length) || !file.be32(type)) break;
+        if (type == chunk_type("IEND")) break;
+        if (type == chunk_type("IDAT")) {
+            at_data = true;
+            first_length = length;
+            break;
+        }
+        size_t n = length < file.left() ? length : file.left();
+        ByteReader chunk(file.here(), n);
+        file.skip(n);
+        file.skip(4);  // the CRC is not checked
+        if (type == chunk_type("IHDR")) {
+            if (have_header) {
+                errors.add(kPngChunks);
+                return false;
+            }
+            if (!read_header(chunk, h, convert)) {
+                errors.add(kPngHeader);
+                return false;
+            }
+            have_header = true;
+        } else if (type == chunk_type("PLTE")) {
+            palette.count = uint32_t(n / 3 < 256 ? n / 3 : 256);
+            for (uint32_t i = 0; i < palette.count; ++i) {
+                const uint8_t *e = chunk.here() + 3 * i;
+                palette.entry[i] = 0xFF000000u | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+            }
+        } else if (type == chunk_type("tRNS")) {
+            for (size_t i = 0; i < n && i < 256; ++i)
+                palette.entry[i] = (palette.entry[i] & 0xFFFFFFu) | uint32_t(chunk.here()[i]) << 24;
+        }
+    }
+    if (!have_header || !at_data || (h.colour == 3 && palette.count == 0)) {
+        errors.add(kPngChunks);
+        return false;
+    }
+
+    // Sizes: the words of the picture and the rows as stored, one filter
+    // byte each, after a zero row that stands for the row above the first.
+    uint64_t row_bytes = (uint64_t(h.width) * h.channels * h.depth + 7) / 8;
+    uint64_t raw_size = (row_bytes + 1) * (uint64_t(h.height) + 1);
+    uint64_t out_size = uint64_t(h.width) * h.height * 4;
+    if (out_size > kMaxBlock || raw_size > kMaxBlock) {
+        errors.add(kPngTooLarge);
+        return false;
+    }
+    h.row_bytes = size_t(row_bytes);
+    Block out = mem.acquire(uint32_t(out_size));
+    if (!out.data) {
+        errors.add(kPngTooLarge);
+        return false;
+    }
+    auto fail = [&](int32_t code) {
+        errors.add(code);
+        mem.release(out);
+        return false;
+    };
+    Scratch raw{size_t(raw_size)};
+    if (!raw.data) return fail(kPngTooLarge);
+    const size_t stride = h.row_bytes + 1;
+    std::memset(raw.data, 0, stride);
+
+    {
+        Inflater inflater;
+        ChunkFeed feed(file, first_length);
+        size_t want = stride * h.height;
+        switch (inflater.run(feed, raw.data + stride, want)) {
+            case InflateStatus::ok: break;
+            case InflateStatus::stored_length: return fail(kPngStoredLength);
+            case InflateStatus::bad_data: return fail(kPngData);
+            case InflateStatus::no_memory: return fail(kPngTooLarge);
+        }
+        if (inflater.produced() < want) return fail(kPngData);  // rows missing
+    }
+
+    const FilterFn *filters = kFiltersByBpp[h.bpp - 1];
+    const size_t out_row = size_t(h.width) * 4;
+    for (uint32_t y = 0; y < h.height; ++y) {
+        uint8_t *line = raw.data + stride * (y + 1);
+        uint8_t filter = line[0];
+        if (filter > 4) return fail(kPngData);
+        if (filter) filters[filter - 1](line + 1, line + 1 - stride, h.row_bytes);
+        if (!convert(line + 1, out.data + y * out_row, h.width, palette))
+            return fail(kPngPaletteIndex);
+    }
+    pic.pixels = out;
+    pic.width = int32_t(h.width);
+    pic.height = int32_t(h.height);
+    pic.depth = 32;
+    pic.palette = 0;
+    return true;
+}
+
+}  // namespace
+
+bool decode_png(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Picture &pic) {
+    errors.clear();
+    return decode(data, size, mem, errors, pic);
+}
+
+bool load_png(Source &src, int32_t file_size, Memory &mem, ErrorList &errors, Picture &pic) {
+    Attempt attempt(src, mem);
+    uint8_t sig[8];
+    if (!read_exact(src, sig, 8) || std::memcmp(sig, kSignature, 8) != 0) return false;
+    src.seek(attempt.start());
+    if (file_size <= 0) return false;
+    // The file copy is a block of its own, released before returning.
+    Block file = mem.acquire(uint32_t(file_size));
+    if (!file.data) return false;
+    int32_t got = src.read(file.data, file_size);
+    Picture decoded;
+    bool ok = decode_png(file.data, size_t(got > 0 ? got : 0), mem, errors, decoded);
+    mem.release(file);
+    if (!ok) return false;
+    attempt.commit();
+    pic = decoded;
+    return true;
+}
+
+}  // namespace quorb::imageload

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/draw_state.h"
+#include "polygons/textured.h"
 
 namespace olvane {
 
@@ -61,5 +62,6 @@ QUORB_API(int32_t) Olvane_Init_Lib(void) {
     // The per-format tables of the textured span routines and the texel-effect
     // table are filled here, after the tables above, once textured drawing
     // exists.
+    olvane::init_textured_tables();
     return 1;
 }

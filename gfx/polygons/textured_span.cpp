@@ -2,6 +2,10 @@
 // of unmasked texels, or bilinear), light them with the gouraud line, run
 // the texel effects and hand them to the output routine. Spans longer than
 // the texel line are drawn in pieces of at most TEXEL_LINE pixels.
+#include <emmintrin.h>
+
+#include <cstring>
+
 #include "core/draw_state.h"
 #include "polygons/textured.h"
 
@@ -47,26 +51,95 @@ void row_fetch(const OlvaneSurfaceDesc *src, uint32_t *texels, int32_t count, in
     for (int32_t i = 0; i < count; ++i, w.step()) texels[i] = texel_at<S>(src, w.col(), w.row());
 }
 
-// Two channels at a time: a moved towards b by f / 256, every channel of the
-// word (alpha included) on its own, rounded down.
-inline uint32_t lerp_word(uint32_t a, uint32_t b, uint32_t f) {
-    const uint32_t g = 256 - f;
-    uint32_t rb = ((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8 & 0x00FF00FF;
-    uint32_t ag = ((a >> 8 & 0x00FF00FF) * g + (b >> 8 & 0x00FF00FF) * f) & 0xFF00FF00;
-    return rb | ag;
+// Four taps: across each row by fu, then between the rows by fv, every byte
+// (alpha included) on its own. Each step is a + ((b - a) * f >> 8), taken as
+// (a * (256 - f) + b * f) >> 8 on 16-bit pairs.
+inline uint32_t interpolate(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i wu = _mm_set1_epi32(int32_t(fu << 16 | (256 - fu)));
+    const __m128i wv = _mm_set1_epi32(int32_t(fv << 16 | (256 - fv)));
+    // Channel by channel, the left tap beside the right one; top row, then bottom.
+    __m128i top = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t00)), _mm_cvtsi32_si128(int32_t(t01)));
+    __m128i bottom = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t10)), _mm_cvtsi32_si128(int32_t(t11)));
+    __m128i both = _mm_unpacklo_epi64(top, bottom);
+    __m128i h_top = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(both, z), wu), 8);
+    __m128i h_bottom = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(both, z), wu), 8);
+    __m128i v = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(h_top, _mm_slli_epi32(h_bottom, 16)), wv), 8);
+    v = _mm_packs_epi32(v, v);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+// The bilinear sample whose top-left tap is at row address `row`, column c,
+// source row r; taps past the last column or row reuse it.
+template <class S>
+inline uint32_t bilinear_at(const OlvaneSurfaceDesc *src, const uint8_t *row, int32_t c, int32_t r, uint32_t u,
+                            uint32_t v, uint32_t mask) {
+    const int32_t dc = c + 1 < src->width ? S::bytes : 0;
+    const int32_t dr = r + 1 < src->height ? src->pitch : 0;
+    const uint8_t *p = row + c * S::bytes;
+    const uint32_t t00 = read_back<S::format>(p), t01 = read_back<S::format>(p + dc),
+                   t10 = read_back<S::format>(p + dr), t11 = read_back<S::format>(p + dr + dc);
+    if (t00 == mask || t01 == mask || t10 == mask || t11 == mask) return 0;
+    return interpolate(t00, t01, t10, t11, u >> 8 & 255, v >> 8 & 255);
 }
 
 template <class S>
 uint32_t bilinear(const OlvaneSurfaceDesc *src, int32_t u, int32_t v, uint32_t mask) {
     const int32_t c = u >> 16, r = v >> 16;
-    const int32_t c1 = c + 1 < src->width ? c + 1 : c, r1 = r + 1 < src->height ? r + 1 : r;
-    const uint8_t *top = src_row<S>(src, r), *bottom = src_row<S>(src, r1);
-    const uint32_t t00 = read_back<S::format>(top + c * S::bytes), t01 = read_back<S::format>(top + c1 * S::bytes),
-                   t10 = read_back<S::format>(bottom + c * S::bytes),
-                   t11 = read_back<S::format>(bottom + c1 * S::bytes);
-    if (t00 == mask || t01 == mask || t10 == mask || t11 == mask) return 0;
-    const uint32_t fu = uint32_t(u) >> 8 & 255, fv = uint32_t(v) >> 8 & 255;
-    return lerp_word(lerp_word(t00, t01, fu), lerp_word(t10, t11, fu), fv);
+    return bilinear_at<S>(src, src_row<S>(src, r), c, r, uint32_t(u), uint32_t(v), mask);
+}
+
+// Four bilinear samples of a 32-bit source at once, the same rule as
+// interpolate() lane by lane. Declines (false) when a pixel needs the edge
+// rule or any tap has the mask colour; the caller then takes them singly.
+template <class S>
+inline bool bilinear4(const OlvaneSurfaceDesc *src, const Walk &w, __m128i steps_u, __m128i steps_v, uint32_t mask,
+                      uint32_t *out) {
+    const uint8_t *at[4];
+    bool inside = true;
+    auto place = [&](int k) {
+        const int32_t c = int32_t(w.u + uint32_t(k) * w.du) >> 16, r = int32_t(w.v + uint32_t(k) * w.dv) >> 16;
+        inside = inside && c + 1 < src->width && r + 1 < src->height;
+        at[k] = src_row<S>(src, r) + c * 4;
+    };
+    place(0), place(1), place(2), place(3);
+    if (!inside) return false;
+    auto pair = [](const uint8_t *p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)); };
+    const int32_t pitch = src->pitch;
+    const __m128i top01 = _mm_unpacklo_epi64(pair(at[0]), pair(at[1])), top23 = _mm_unpacklo_epi64(pair(at[2]), pair(at[3]));
+    const __m128i bot01 = _mm_unpacklo_epi64(pair(at[0] + pitch), pair(at[1] + pitch)),
+                  bot23 = _mm_unpacklo_epi64(pair(at[2] + pitch), pair(at[3] + pitch));
+    const __m128i m = _mm_set1_epi32(int32_t(mask));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(top01, m), _mm_cmpeq_epi32(top23, m)),
+                               _mm_or_si128(_mm_cmpeq_epi32(bot01, m), _mm_cmpeq_epi32(bot23, m)));
+    if (_mm_movemask_epi8(hit)) return false;
+
+    // Weights, one per pixel spread over its four channels: [f0 ×4, f1 ×4], [f2 ×4, f3 ×4].
+    auto weights = [](__m128i pos, __m128i &w01, __m128i &w23) {
+        __m128i f = _mm_and_si128(_mm_srli_epi32(pos, 8), _mm_set1_epi32(255));
+        f = _mm_packs_epi32(f, f);
+        f = _mm_unpacklo_epi16(f, f);
+        w01 = _mm_unpacklo_epi32(f, f);
+        w23 = _mm_unpackhi_epi32(f, f);
+    };
+    __m128i wu01, wu23, wv01, wv23;
+    weights(_mm_add_epi32(_mm_set1_epi32(int32_t(w.u)), steps_u), wu01, wu23);
+    weights(_mm_add_epi32(_mm_set1_epi32(int32_t(w.v)), steps_v), wv01, wv23);
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    auto lerp = [&](__m128i a, __m128i b, __m128i f) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(full, f)), _mm_mullo_epi16(b, f)), 8);
+    };
+    // Two pixels: left taps of both, then right taps of both, per row.
+    auto two = [&](__m128i top, __m128i bottom, __m128i wu, __m128i wv) {
+        top = _mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 2, 0));
+        bottom = _mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 2, 0));
+        __m128i h_top = lerp(_mm_unpacklo_epi8(top, z), _mm_unpackhi_epi8(top, z), wu);
+        __m128i h_bottom = lerp(_mm_unpacklo_epi8(bottom, z), _mm_unpackhi_epi8(bottom, z), wu);
+        return lerp(h_top, h_bottom, wv);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                     _mm_packus_epi16(two(top01, bot01, wu01, wv01), two(top23, bot23, wu23, wv23)));
+    return true;
 }
 
 // Walks the span, drops texels that have the mask colour (compared in the
@@ -80,15 +153,27 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
     TexelRun *run = textured_state.runs;
     int32_t start = -1;
     Walk w{uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv)};
+    const __m128i steps_u = _mm_setr_epi32(0, du, int32_t(2u * uint32_t(du)), int32_t(3u * uint32_t(du)));
+    const __m128i steps_v = _mm_setr_epi32(0, dv, int32_t(2u * uint32_t(dv)), int32_t(3u * uint32_t(dv)));
     for (int32_t i = 0; i < count; ++i, w.step()) {
-        const uint8_t *p = src_row<S>(src, w.row()) + w.col() * S::bytes;
+        if constexpr (Filtered && S::bytes == 4) {
+            // Whole groups of four kept pixels go the vector way.
+            while (i + 4 <= count && bilinear4<S>(src, w, steps_u, steps_v, reduced, out)) {
+                if (start < 0) start = i;
+                out += 4, i += 4;
+                w.skip(4);
+            }
+            if (i == count) break;
+        }
+        const uint8_t *row = src_row<S>(src, w.row());
+        const uint8_t *p = row + w.col() * S::bytes;
         const uint32_t raw = S::load(p);
         if (raw == key) {
             if (start >= 0) *run++ = {start, i - start}, start = -1;
             continue;
         }
         if (start < 0) start = i;
-        if constexpr (Filtered) *out++ = bilinear<S>(src, int32_t(w.u), int32_t(w.v), reduced);
+        if constexpr (Filtered) *out++ = bilinear_at<S>(src, row, w.col(), w.row(), w.u, w.v, reduced);
         else *out++ = read_back<S::format>(p);
     }
     if (start >= 0) *run++ = {start, count - start};
@@ -147,6 +232,11 @@ void direct_spans(const OlvaneSurfaceDesc *dest, const OlvaneSurfaceDesc *src, c
         Walk w{uint32_t(s->u), uint32_t(s->v), uint32_t(s->u_step), uint32_t(s->v_step)};
         if (s->v_step == 0) {
             const uint8_t *row = src_row<S>(src, w.row());
+            if (!masked && s->u_step == 65536) {
+                // Texel for pixel: a plain copy.
+                std::memcpy(d, row + w.col() * 4, size_t(n) * 4);
+                continue;
+            }
             if (masked) {
                 for (int32_t i = 0; i < n; ++i, w.step(), d += 4)
                     if (uint32_t t = S::load(row + w.col() * 4); t != mask) S::store(d, t);

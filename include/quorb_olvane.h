@@ -130,6 +130,17 @@ typedef struct OlvaneSurfaceDesc {
     X(int32_t, Olvane_PixelRunLength, 20, (int32_t x, int32_t y, int32_t dx, int32_t dy, uint32_t colour)) \
     X(void, Olvane_PeekPixelStrip, 20, \
       (OlvaneSurfaceDesc *desc, int32_t x1, int32_t x2, int32_t y, uint32_t *out)) \
+    X(void, Olvane_Circle, 20, (int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_Ellipse, 24, (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_FilledEllipse, 24, \
+      (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_FilledEllipseNC, 24, \
+      (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_OpenCircle, 20, (int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_OpenEllipse, 24, \
+      (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_OpenEllipseFX, 28, \
+      (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode, int32_t inside)) \
     /* end of primitive exports */
 
 /*
@@ -179,10 +190,30 @@ typedef struct OlvaneSpriteDrawMode {
     X(void, Olvane_VertTextureStrip, 28, \
       (int32_t y1, int32_t u1, int32_t v1, int32_t y2, int32_t u2, int32_t v2, int32_t x)) \
     /* end of textured exports */ \
+    /* Flat polygons; colours 0xAARRGGBB, mode bits 4 to 15 (solid when clear). */ \
+    X(void, Olvane_Tri, 32, \
+      (int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, uint32_t colour, int32_t mode)) \
+    X(void, Olvane_Quad, 40, (int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, \
+                              int32_t y4, uint32_t colour, int32_t mode)) \
+    /* Gouraud polygons: vertex colours interpolated per channel. */ \
+    X(void, Olvane_TriG, 40, (int32_t x1, int32_t y1, uint32_t c1, int32_t x2, int32_t y2, uint32_t c2, int32_t x3, \
+                              int32_t y3, uint32_t c3, int32_t mode)) \
+    X(void, Olvane_QuadG, 52, (int32_t x1, int32_t y1, uint32_t c1, int32_t x2, int32_t y2, uint32_t c2, int32_t x3, \
+                               int32_t y3, uint32_t c3, int32_t x4, int32_t y4, uint32_t c4, int32_t mode)) \
+    X(void, Olvane_QuadSetGouraud, 16, (uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4)) \
+    X(void, Olvane_DrawGouraudPoly, 8, (int32_t count, int32_t mode)) \
+    /* Gouraud strips: plain stores along one row or one column. */ \
+    X(void, Olvane_HoriGouraudStrip, 20, (int32_t x1, uint32_t c1, int32_t x2, uint32_t c2, int32_t y)) \
+    X(void, Olvane_VertGouraudStrip, 20, (int32_t y1, uint32_t c1, int32_t y2, uint32_t c2, int32_t x)) \
     /* end of polygon exports */
 
 /* Blits and rectangle effects. */
 #define QUORB_OLVANE_EXPORTS_BLIT(X) \
+    X(void, Olvane_Blit, 32, (int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, \
+                              uint32_t mask, int32_t mode)) \
+    X(void, Olvane_BlitFX, 48, (int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, \
+                                int32_t flag, uint32_t mask, int32_t mode, uint32_t colour, int32_t use_blend, \
+                                int32_t spare)) \
     /* end of blit exports */
 
 /* Span buffers, collision and shapes. */

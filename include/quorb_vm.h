@@ -17,7 +17,9 @@ extern "C" {
 
 /* ---- Records shared with the host ------------------------------------- */
 
-/* One VM stack entry: three 32-bit words. */
+/* One VM stack entry: three 32-bit words.  An address entry pushed by the
+ * VM (GOSUB, CALL) holds the absolute address of the code word where
+ * execution resumes; both targets are 32-bit, so it fits the value word. */
 typedef struct QuorbStackEntry {
     int32_t reserved;
     int32_t kind;  /* 1 address, 2 integer, 3 float, 4 string */
@@ -47,6 +49,118 @@ typedef struct QuorbStringCacheEntry {
     int32_t reserved[2];
 } QuorbStringCacheEntry;
 
+/* ---- Screen and image records -------------------------------------------
+ *
+ * Screens (bank type 8, made and filled by the host) and images (bank type 9,
+ * made by the VM) are the surfaces the drawing commands work on.  Both are
+ * read and written at these byte offsets by host and VM alike.  Every field
+ * is a 32-bit little-endian word; pointers are 32-bit.  The DirectX pointers
+ * are IDirectDraw7, IDirectDrawSurface7 and IDirect3DDevice7 objects.
+ *
+ * Representation codes, used both as image-type bits and as render-to
+ * values: 1 video surface, 2 FX buffer (pixels in a bank), 4 texture
+ * surface; 0x100 is an image-type bit only (video surface in system memory).
+ */
+
+/* Where a surface's pixels can be touched right now.  Locking fills the
+ * first three words; unlocking clears only "locked".  "format" is a pixel
+ * format code (1 565, 2 555, 3 packed 24-bit, 4 32-bit). */
+typedef struct QuorbLockRecord {
+    int32_t locked;
+    uint8_t *pixels; /* pixel (0, 0) */
+    int32_t pitch;   /* bytes from one row to the next */
+    int32_t format;
+} QuorbLockRecord;
+
+/* Clip rectangle: left and top inclusive, right and bottom exclusive. */
+typedef struct QuorbViewport {
+    int32_t left, top, right, bottom;
+} QuorbViewport;
+
+/* Screen record.  The VM reads only the named fields and writes only the lock
+ * record and the viewport; the host_* words are the host's own.  A host may
+ * allocate a larger bank and keep more after the last field. */
+typedef struct QuorbScreenRecord {
+    int32_t host_0;            /*  0 */
+    int32_t width;             /*  4 pixels */
+    int32_t height;            /*  8 pixels */
+    int32_t depth;             /* 12 bits per pixel of the display: 16, 24 or 32 */
+    QuorbViewport viewport;    /* 16 */
+    QuorbLockRecord lock;      /* 32 format: the display's format code at all times */
+    int32_t host_48[4];        /* 48 */
+    int32_t image_type;        /* 64 */
+    int32_t render_to;         /* 68 1 (4 is handled the same way) */
+    void *ddraw;               /* 72 IDirectDraw7 that makes the screen's images */
+    int32_t host_76;           /* 76 */
+    void *display_surface;     /* 80 IDirectDrawSurface7 drawn on and blitted to */
+    int32_t host_84[2];        /* 84 */
+    void *device;              /* 92 IDirect3DDevice7 offering texture formats */
+} QuorbScreenRecord;
+
+/* Image record: 140 bytes, allocated zero-filled by the VM.  The six words
+ * from has_fx on are the FX record; image_type and render_to are the type
+ * pair.  Reserved words stay 0. */
+typedef struct QuorbImageRecord {
+    int32_t marker;            /*   0 1 for every image */
+    int32_t width;             /*   4 */
+    int32_t height;            /*   8 */
+    int32_t depth;             /*  12 as given at creation */
+    int32_t mask_colour;       /*  16 */
+    int32_t screen;            /*  20 bank handle of the screen it was made for */
+    QuorbLockRecord lock;      /*  24 */
+    int32_t reserved_40[4];    /*  40 */
+    int32_t image_type;        /*  56 creation flags */
+    int32_t render_to;         /*  60 1, 2 or 4 */
+    void *ddraw;               /*  64 the screen's IDirectDraw7 */
+    int32_t has_video;         /*  68 */
+    void *video_surface;       /*  72 IDirectDrawSurface7 */
+    int32_t has_fx;            /*  76 */
+    int32_t fx_bank;           /*  80 bank handle of the FX pixels */
+    int32_t reserved_84;       /*  84 */
+    uint8_t *fx_pixels;        /*  88 data address of the FX bank */
+    int32_t fx_pitch;          /*  92 */
+    int32_t fx_format;         /*  96 */
+    int32_t reserved_100[4];   /* 100 */
+    int32_t has_texture;       /* 116 */
+    void *texture_surface;     /* 120 IDirectDrawSurface7 */
+    QuorbViewport viewport;    /* 124 */
+} QuorbImageRecord;
+
+/* (__builtin_offsetof: <stddef.h> cannot be included inside extern "C".) */
+#ifdef __cplusplus
+#  define QUORB_RECORD_ASSERT(e) static_assert(e, #e)
+#else
+#  define QUORB_RECORD_ASSERT(e) _Static_assert(e, #e)
+#endif
+QUORB_RECORD_ASSERT(sizeof(QuorbLockRecord) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, width) == 4);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, depth) == 12);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, viewport) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, lock) == 32);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, image_type) == 64);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, render_to) == 68);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, ddraw) == 72);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, display_surface) == 80);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbScreenRecord, device) == 92);
+QUORB_RECORD_ASSERT(sizeof(QuorbScreenRecord) == 96);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, mask_colour) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, screen) == 20);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, lock) == 24);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, image_type) == 56);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, render_to) == 60);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, ddraw) == 64);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, video_surface) == 72);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, has_fx) == 76);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, fx_pixels) == 88);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, fx_format) == 96);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, has_texture) == 116);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, texture_surface) == 120);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, viewport) == 124);
+QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
+#undef QUORB_RECORD_ASSERT
+
+/* ---- end of screen and image records ------------------------------------ */
+
 /* ---- Exports, by subsystem --------------------------------------------- */
 
 /* Programs, VM stack and execution. */
@@ -63,6 +177,14 @@ typedef struct QuorbStringCacheEntry {
     X(int32_t, VM_PeekIntVariable, 8, (QuorbProgram *program, int32_t index)) \
     X(void, VM_PokeFloatVariable, 12, (QuorbProgram *program, int32_t index, float value)) \
     X(float, VM_PeekFloatVariable, 8, (QuorbProgram *program, int32_t index)) \
+    X(int32_t, VM_Stack_Push_Address, 8, (QuorbProgram *program, int32_t value)) \
+    X(void, VM_Stack_Push_Variable, 12, (QuorbProgram *program, int32_t kind, int32_t index)) \
+    X(int32_t, VM_Stack_Pop_Addr, 4, (QuorbProgram *program)) \
+    X(int32_t, VM_Stack_Pop_INT, 4, (QuorbProgram *program)) \
+    X(int32_t, VM_Stack_Peek, 8, (QuorbProgram *program, int32_t word_index)) \
+    X(int32_t, VM_GetStackMaxSize, 4, (QuorbProgram *program)) \
+    X(int32_t, VM_GetStackCurrentSize, 4, (QuorbProgram *program)) \
+    X(int32_t, VM_Execute, 12, (QuorbProgram *program, int32_t start, int32_t budget)) \
     /* end of core exports */
 
 /* Bank table, bank operations, free lists, string cache and raw memory. */

@@ -77,17 +77,18 @@ struct ModeArgs {
 
 namespace rule {
 
-// Applies fn(c channel, d channel, max, bits) to each channel; bits outside
-// the channels come out 0 (the top byte follows T).
+// Applies fn(c channel, d channel, max, bits) to each channel;
+// bits outside the channels come out 0 (the top byte follows T). The channel
+// list is unrolled at compile time, so every shift is a constant.
 template <class F, Top T, class Fn>
 constexpr uint32_t per_channel(uint32_t c, uint32_t d, Fn fn) {
-    uint32_t r = 0;
-    auto one = [&](Channel ch) {
-        uint32_t m = ch.max();
-        r |= (fn(c >> ch.shift & m, d >> ch.shift & m, m, ch.bits) & m) << ch.shift;
+    auto one = [&]<Channel ch>() -> uint32_t {
+        constexpr uint32_t m = ch.max();
+        return (fn(c >> ch.shift & m, d >> ch.shift & m, m, ch.bits) & m) << ch.shift;
     };
-    for (const Channel &ch : F::channels) one(ch);
-    if constexpr (F::has_top_byte && T == Top::Channel) one(F::top);
+    uint32_t r = one.template operator()<F::channels[0]>() | one.template operator()<F::channels[1]>() |
+                 one.template operator()<F::channels[2]>();
+    if constexpr (F::has_top_byte && T == Top::Channel) r |= one.template operator()<F::top>();
     return r;
 }
 
@@ -103,24 +104,25 @@ template <class F>
     requires(F::bytes == 2)
 struct Lanes<F> {
     __m128i ch[3];
+    template <int K>
+    static __m128i max_of() {
+        return _mm_set1_epi16(int16_t(F::channels[K].max()));
+    }
     static Lanes split(__m128i v) {
-        Lanes l;
-        for (int k = 0; k < 3; ++k)
-            l.ch[k] = _mm_and_si128(_mm_srli_epi16(v, F::channels[k].shift),
-                                    _mm_set1_epi16(int16_t(F::channels[k].max())));
-        return l;
+        return {{_mm_and_si128(_mm_srli_epi16(v, F::channels[0].shift), max_of<0>()),
+                 _mm_and_si128(_mm_srli_epi16(v, F::channels[1].shift), max_of<1>()),
+                 _mm_and_si128(_mm_srli_epi16(v, F::channels[2].shift), max_of<2>())}};
     }
     __m128i join() const {
-        __m128i v = _mm_setzero_si128();
-        for (int k = 0; k < 3; ++k) v = _mm_or_si128(v, _mm_slli_epi16(ch[k], F::channels[k].shift));
-        return v;
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(ch[0], F::channels[0].shift),
+                                         _mm_slli_epi16(ch[1], F::channels[1].shift)),
+                            _mm_slli_epi16(ch[2], F::channels[2].shift));
     }
     template <class Fn>
     static Lanes map(const Lanes &c, const Lanes &d, Fn fn) {
-        Lanes r;
-        for (int k = 0; k < 3; ++k)
-            r.ch[k] = fn(c.ch[k], d.ch[k], _mm_set1_epi16(int16_t(F::channels[k].max())), F::channels[k].bits);
-        return r;
+        return {{fn(c.ch[0], d.ch[0], max_of<0>(), F::channels[0].bits),
+                 fn(c.ch[1], d.ch[1], max_of<1>(), F::channels[1].bits),
+                 fn(c.ch[2], d.ch[2], max_of<2>(), F::channels[2].bits)}};
     }
 };
 
@@ -163,9 +165,9 @@ struct OpSolid {
     static constexpr int index = MODE_SOLID;
     static constexpr bool reads_dest = false;
     template <class F, Top>
-    static constexpr uint32_t pixel(uint32_t c, uint32_t, const ModeArgs &) { return c; }
+    static constexpr uint32_t pixel(uint32_t c, uint32_t, ModeArgs) { return c; }
     template <class F, Top>
-    static __m128i vec(__m128i c, __m128i, const ModeArgs &) { return c; }
+    static __m128i vec(__m128i c, __m128i, ModeArgs) { return c; }
 };
 
 struct OpBlend {
@@ -173,7 +175,7 @@ struct OpBlend {
     static constexpr bool reads_dest = true;
     // d + floor((c - d) * a / 256); the top byte always becomes 0.
     template <class F, Top>
-    static constexpr uint32_t pixel(uint32_t c, uint32_t d, const ModeArgs &a) {
+    static constexpr uint32_t pixel(uint32_t c, uint32_t d, ModeArgs a) {
         return rule::per_channel<F, Top::Zero>(c, d, [&](uint32_t cv, uint32_t dv, uint32_t, int) {
             return uint32_t(int32_t(dv) + ((int32_t(cv) - int32_t(dv)) * a.alpha >> 8));
         });
@@ -181,7 +183,7 @@ struct OpBlend {
     // The same as (d * (256 - a) + c * a) >> 8, which stays within 0 … 65280
     // for 8-bit channels and so fits an unsigned 16-bit lane.
     template <class F, Top>
-    static __m128i vec(__m128i c, __m128i d, const ModeArgs &a) {
+    static __m128i vec(__m128i c, __m128i d, ModeArgs a) {
         __m128i va = _mm_set1_epi16(int16_t(a.alpha)), vna = _mm_set1_epi16(int16_t(256 - a.alpha));
         return rule::lanewise<F, Top::Zero>(c, d, [&](__m128i cv, __m128i dv, __m128i, int) {
             return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, vna), _mm_mullo_epi16(cv, va)), 8);
@@ -194,21 +196,26 @@ struct OpHalf {
     static constexpr bool reads_dest = true;
     // floor(c / 2) + floor(d / 2), or floor((c + d) / 2) for RGB24; top byte 0.
     template <class F, Top>
-    static constexpr uint32_t pixel(uint32_t c, uint32_t d, const ModeArgs &) {
+    static constexpr uint32_t pixel(uint32_t c, uint32_t d, ModeArgs) {
         return rule::per_channel<F, Top::Zero>(c, d, [](uint32_t cv, uint32_t dv, uint32_t, int) {
             return F::half_of_sum ? (cv + dv) >> 1 : (cv >> 1) + (dv >> 1);
         });
     }
+    // Per 8-bit channel: the rounding average of the two values with their
+    // low bits cleared is exactly floor(c / 2) + floor(d / 2). 16-bit pixels:
+    // both halved in place with each channel's top bit masked off.
     template <class F, Top>
-    static __m128i vec(__m128i c, __m128i d, const ModeArgs &) {
+    static __m128i vec(__m128i c, __m128i d, ModeArgs) {
         static_assert(!F::half_of_sum);
         if constexpr (F::bytes == 4) {
-            __m128i m = _mm_set1_epi32(0x007F7F7F);
-            return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(c, 1), m), _mm_and_si128(_mm_srli_epi32(d, 1), m));
+            __m128i m = _mm_set1_epi32(0x00FEFEFE);
+            return _mm_avg_epu8(_mm_and_si128(c, m), _mm_and_si128(d, m));
         } else {
-            return rule::lanewise<F, Top::Zero>(c, d, [](__m128i cv, __m128i dv, __m128i, int) {
-                return _mm_add_epi16(_mm_srli_epi16(cv, 1), _mm_srli_epi16(dv, 1));
-            });
+            constexpr uint32_t halves = (F::channels[0].max() >> 1) << F::channels[0].shift |
+                                        (F::channels[1].max() >> 1) << F::channels[1].shift |
+                                        (F::channels[2].max() >> 1) << F::channels[2].shift;
+            __m128i m = _mm_set1_epi16(int16_t(halves));
+            return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(c, 1), m), _mm_and_si128(_mm_srli_epi16(d, 1), m));
         }
     }
 };
@@ -217,13 +224,13 @@ struct OpAdd {
     static constexpr int index = MODE_ADD;
     static constexpr bool reads_dest = true;
     template <class F, Top T>
-    static constexpr uint32_t pixel(uint32_t c, uint32_t d, const ModeArgs &) {
+    static constexpr uint32_t pixel(uint32_t c, uint32_t d, ModeArgs) {
         return rule::per_channel<F, T>(c, d, [](uint32_t cv, uint32_t dv, uint32_t m, int) {
             return cv + dv < m ? cv + dv : m;
         });
     }
     template <class F, Top T>
-    static __m128i vec(__m128i c, __m128i d, const ModeArgs &) {
+    static __m128i vec(__m128i c, __m128i d, ModeArgs) {
         if constexpr (F::bytes == 4) return rule::apply_top<F, T>(_mm_adds_epu8(d, c));
         else
             return rule::lanewise<F, T>(c, d, [](__m128i cv, __m128i dv, __m128i m, int) {
@@ -236,13 +243,13 @@ struct OpSub {
     static constexpr int index = MODE_SUB;
     static constexpr bool reads_dest = true;
     template <class F, Top T>
-    static constexpr uint32_t pixel(uint32_t c, uint32_t d, const ModeArgs &) {
+    static constexpr uint32_t pixel(uint32_t c, uint32_t d, ModeArgs) {
         return rule::per_channel<F, T>(c, d, [](uint32_t cv, uint32_t dv, uint32_t, int) {
             return dv > cv ? dv - cv : 0;
         });
     }
     template <class F, Top T>
-    static __m128i vec(__m128i c, __m128i d, const ModeArgs &) {
+    static __m128i vec(__m128i c, __m128i d, ModeArgs) {
         if constexpr (F::bytes == 4) return rule::apply_top<F, T>(_mm_subs_epu8(d, c));
         else
             return rule::lanewise<F, T>(c, d, [](__m128i cv, __m128i dv, __m128i, int) {
@@ -255,13 +262,13 @@ struct OpRsub {
     static constexpr int index = MODE_RSUB;
     static constexpr bool reads_dest = true;
     template <class F, Top T>
-    static constexpr uint32_t pixel(uint32_t c, uint32_t d, const ModeArgs &) {
+    static constexpr uint32_t pixel(uint32_t c, uint32_t d, ModeArgs) {
         return rule::per_channel<F, T>(c, d, [](uint32_t cv, uint32_t dv, uint32_t, int) {
             return cv > dv ? cv - dv : 0;
         });
     }
     template <class F, Top T>
-    static __m128i vec(__m128i c, __m128i d, const ModeArgs &) {
+    static __m128i vec(__m128i c, __m128i d, ModeArgs) {
         if constexpr (F::bytes == 4) return rule::apply_top<F, T>(_mm_subs_epu8(c, d));
         else
             return rule::lanewise<F, T>(c, d, [](__m128i cv, __m128i dv, __m128i, int) {
@@ -275,13 +282,13 @@ struct OpMult {
     static constexpr bool reads_dest = true;
     // (c * d) >> channel width: white times white loses one step.
     template <class F, Top T>
-    static constexpr uint32_t pixel(uint32_t c, uint32_t d, const ModeArgs &) {
+    static constexpr uint32_t pixel(uint32_t c, uint32_t d, ModeArgs) {
         return rule::per_channel<F, T>(c, d, [](uint32_t cv, uint32_t dv, uint32_t, int bits) {
             return cv * dv >> bits;
         });
     }
     template <class F, Top T>
-    static __m128i vec(__m128i c, __m128i d, const ModeArgs &) {
+    static __m128i vec(__m128i c, __m128i d, ModeArgs) {
         return rule::lanewise<F, T>(c, d, [](__m128i cv, __m128i dv, __m128i, int bits) {
             return _mm_srli_epi16(_mm_mullo_epi16(cv, dv), bits);
         });
@@ -295,9 +302,9 @@ struct OpLogic {
     static constexpr int index = Index;
     static constexpr bool reads_dest = true;
     template <class F, Top>
-    static constexpr uint32_t pixel(uint32_t c, uint32_t d, const ModeArgs &) { return Scalar{}(c, d); }
+    static constexpr uint32_t pixel(uint32_t c, uint32_t d, ModeArgs) { return Scalar{}(c, d); }
     template <class F, Top>
-    static __m128i vec(__m128i c, __m128i d, const ModeArgs &) { return Vector(c, d); }
+    static __m128i vec(__m128i c, __m128i d, ModeArgs) { return Vector(c, d); }
 };
 namespace rule {
 inline __m128i vec_and(__m128i a, __m128i b) { return _mm_and_si128(a, b); }

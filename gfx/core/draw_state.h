@@ -51,4 +51,7 @@ extern DrawState draw_state;
 // The processor reports MMX (CPUID function 1, EDX bit 23).
 bool cpu_has_mmx();
 
+// Fills table[k] = floor(sqrt(16384^2 - (k + 1)^2)) for k = 0 … 16383.
+void build_circle_table(int32_t *table);
+
 }  // namespace olvane

@@ -1,8 +1,6 @@
 // Library start-up: the MMX state and the tables every later call reads.
 #include <cpuid.h>
 
-#include <cmath>
-
 #include "core/draw_state.h"
 #include "polygons/textured.h"
 
@@ -19,14 +17,6 @@ namespace {
 template <int32_t Format>
 uint32_t read_pixel(const uint8_t *row, int32_t x) {
     return read_back<Format>(row + x * FormatTraits<Format>::bytes);
-}
-
-void build_circle_table(int32_t *table) {
-    const double r2 = 16384.0 * 16384.0;
-    for (int k = 0; k < CIRCLE_TABLE_SIZE; ++k) {
-        double k1 = k + 1;
-        table[k] = int32_t(std::sqrt(r2 - k1 * k1));
-    }
 }
 
 // Codes 0 and 1 read 565 and 6 reads a 32-bit word, as callers of the table

@@ -6,7 +6,7 @@
 namespace olvane {
 namespace {
 
-using PixelFn = void (*)(uint8_t *p, uint32_t colour, const ModeArgs &args);
+using PixelFn = void (*)(uint8_t *p, uint32_t colour, ModeArgs args);
 
 struct PixelWriterMaker {
     using Entry = PixelFn;
@@ -18,7 +18,7 @@ struct PixelWriterMaker {
         if constexpr (skipped) {
             return nullptr;
         } else {
-            return [](uint8_t *p, uint32_t colour, const ModeArgs &args) {
+            return [](uint8_t *p, uint32_t colour, ModeArgs args) {
                 uint32_t d = Op::reads_dest ? F::load(p) : 0;
                 F::store(p, Op::template pixel<F, Top::Zero>(colour, d, args));
             };

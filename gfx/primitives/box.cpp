@@ -13,6 +13,12 @@ using RectFn = void (*)(const Buffer &dest, int32_t xl, int32_t yt, int32_t xr, 
 
 template <class F, bool Vector>
 void solid_rect(const Buffer &dest, int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour) {
+    // Rows that follow each other without a gap are one run.
+    if (dest.pitch == (xr - xl) * F::bytes) {
+        span::flat_run<F, OpSolid, Top::Zero, Vector>(dest.row(yt) + xl * F::bytes, (xr - xl) * (yb - yt), colour,
+                                                      {});
+        return;
+    }
     for (int32_t y = yt; y < yb; ++y)
         span::flat_run<F, OpSolid, Top::Zero, Vector>(dest.row(y) + xl * F::bytes, xr - xl, colour, {});
 }

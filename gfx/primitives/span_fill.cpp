@@ -8,7 +8,7 @@ namespace olvane {
 namespace {
 
 using SpanListFn = void (*)(const FillSpan *spans, int32_t count, const Buffer &dest, uint32_t colour,
-                            const ModeArgs &args);
+                            ModeArgs args);
 
 // With the MMX state on, the 32-bit arithmetic modes give the top byte the
 // same rule as the colour channels.
@@ -18,7 +18,7 @@ constexpr Top filler_top(bool vector, int mode) {
 }
 
 template <class F, class Op, Top T, bool Vector>
-void flat_spans(const FillSpan *spans, int32_t count, const Buffer &dest, uint32_t colour, const ModeArgs &args) {
+void flat_spans(const FillSpan *spans, int32_t count, const Buffer &dest, uint32_t colour, ModeArgs args) {
     for (const FillSpan *s = spans; s != spans + count; ++s)
         if (s->x_right > s->x_left)
             span::flat_run<F, Op, T, Vector>(dest.row(s->y) + s->x_left * F::bytes, s->x_right - s->x_left, colour,
@@ -26,7 +26,7 @@ void flat_spans(const FillSpan *spans, int32_t count, const Buffer &dest, uint32
 }
 
 template <class F, class Op, Top T, bool Vector>
-void gouraud_spans(const FillSpan *spans, int32_t count, const Buffer &dest, uint32_t, const ModeArgs &args) {
+void gouraud_spans(const FillSpan *spans, int32_t count, const Buffer &dest, uint32_t, ModeArgs args) {
     for (const FillSpan *s = spans; s != spans + count; ++s) {
         int32_t w = s->x_right - s->x_left;
         if (w <= 0) continue;

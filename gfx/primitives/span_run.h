@@ -19,7 +19,7 @@ template <class F>
 constexpr bool has_vector_path = F::bytes == 2 || F::bytes == 4;
 
 template <class F, class Op, Top T>
-inline void scalar_run(uint8_t *p, int32_t n, uint32_t colour, const ModeArgs &args) {
+inline void scalar_run(uint8_t *p, int32_t n, uint32_t colour, ModeArgs args) {
     for (; n > 0; --n, p += F::bytes) {
         uint32_t d = Op::reads_dest ? F::load(p) : 0;
         F::store(p, Op::template pixel<F, T>(colour, d, args));
@@ -47,7 +47,7 @@ inline void store(uint8_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m
 
 // n pixels from p, all in one colour.
 template <class F, class Op, Top T, bool Vector>
-inline void flat_run(uint8_t *p, int32_t n, uint32_t colour, const ModeArgs &args) {
+inline void flat_run(uint8_t *p, int32_t n, uint32_t colour, ModeArgs args) {
     if constexpr (Vector && has_vector_path<F>) {
         constexpr int32_t per = 16 / F::bytes;
         int32_t h = head_pixels<F>(p, n);
@@ -62,6 +62,15 @@ inline void flat_run(uint8_t *p, int32_t n, uint32_t colour, const ModeArgs &arg
                 store(p + 16, v);
                 store(p + 32, v);
                 store(p + 48, v);
+            }
+        } else {
+            // All four loads before the stores.
+            for (; n >= 4 * per; n -= 4 * per, p += 64) {
+                __m128i d0 = load(p), d1 = load(p + 16), d2 = load(p + 32), d3 = load(p + 48);
+                store(p, Op::template vec<F, T>(c, d0, args));
+                store(p + 16, Op::template vec<F, T>(c, d1, args));
+                store(p + 32, Op::template vec<F, T>(c, d2, args));
+                store(p + 48, Op::template vec<F, T>(c, d3, args));
             }
         }
         for (; n >= per; n -= per, p += 16) store(p, Op::template vec<F, T>(c, load(p), args));
@@ -95,7 +104,7 @@ struct Ramp {
 };
 
 template <class F, class Op, Top T>
-inline void gouraud_scalar(uint8_t *p, int32_t n, Ramp &ramp, const ModeArgs &args) {
+inline void gouraud_scalar(uint8_t *p, int32_t n, Ramp &ramp, ModeArgs args) {
     for (; n > 0; --n, p += F::bytes, ramp.advance()) {
         uint32_t c = rgb_for_buffer(ramp.colour(), F::format);
         uint32_t d = Op::reads_dest ? F::load(p) : 0;
@@ -132,7 +141,7 @@ inline __m128i pack_low_halves(__m128i a, __m128i b) {
 
 // n pixels from p with colours from the ramp; the ramp ends advanced by n.
 template <class F, class Op, Top T, bool Vector>
-inline void gouraud_run(uint8_t *p, int32_t n, Ramp &ramp, const ModeArgs &args) {
+inline void gouraud_run(uint8_t *p, int32_t n, Ramp &ramp, ModeArgs args) {
     if constexpr (Vector && has_vector_path<F>) {
         constexpr int32_t per = 16 / F::bytes;
         int32_t h = head_pixels<F>(p, n);

@@ -8,7 +8,7 @@
 namespace olvane {
 namespace {
 
-using RowFn = void (*)(uint8_t *p, int32_t n, uint32_t colour, const ModeArgs &args);
+using RowFn = void (*)(uint8_t *p, int32_t n, uint32_t colour, ModeArgs args);
 
 // The strip writer has no ADD or SUB for alpha-carrying pixels; on the MMX
 // path those two treat the top byte as a fourth channel. MULT and RSUB

@@ -1,9 +1,15 @@
 // Program objects: the code, variable and stack arrays a host runs.
 #include <cstdlib>
 
-#include "quorb_vm.h"
+#include "core/core.h"
+
+using quorb::vm::run_state;
 
 QUORB_API(void) VM_DeleteProgram(QuorbProgram *program) {
+    if (!program) return;
+    // A deleted program stops being current, so that a later push of a
+    // variable cannot read its freed tables.
+    if (run_state.program == program) run_state = {};
     std::free(program->code);
     std::free(program->ints);
     std::free(program->floats);
@@ -13,12 +19,16 @@ QUORB_API(void) VM_DeleteProgram(QuorbProgram *program) {
 
 QUORB_API(QuorbProgram *) VM_AllocProgram(int32_t code_words, int32_t stack_capacity,
                                           int32_t int_count, int32_t float_count) {
+    // A negative size asks for more than the heap has, as an unsigned byte
+    // count would: the allocation fails.
+    if (code_words < 0 || stack_capacity < 0 || int_count < 0 || float_count < 0) return nullptr;
     auto *p = static_cast<QuorbProgram *>(std::calloc(1, sizeof(QuorbProgram)));
     if (!p) return nullptr;
     p->last_state = -1;
     // calloc of 0 elements may give null; ask for at least one so that an
     // empty table still counts as allocated.
     auto words = [](int32_t n) { return static_cast<size_t>(n > 0 ? n : 1); };
+    static_assert(sizeof(QuorbProgram) == 44 && sizeof(QuorbStackEntry) == 12);
     p->code = static_cast<int32_t *>(std::calloc(words(code_words), 4));
     p->ints = static_cast<int32_t *>(std::calloc(words(int_count), 4));
     p->floats = static_cast<float *>(std::calloc(words(float_count), 4));

@@ -1,6 +1,9 @@
 // The pixel writer: every draw mode in every pixel format, exact pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "quorb_olvane.h"
 #include "support/guarded_buffer.h"
 
@@ -10,7 +13,16 @@ using quorb::test::GuardedBuffer;
 
 enum : int32_t { F565 = 1, F555 = 2, RGB24 = 3, XRGB = 4, ARGB = 5 };
 enum : int32_t {
-    SOLID = 2, BLEND = 16, HALF = 32, ADD = 64, SUB = 128, AND = 256, OR = 512, XOR = 1024, MULT = 2048, RSUB = 4096
+    SOLID = 2,
+    BLEND = 16,
+    HALF = 32,
+    ADD = 64,
+    SUB = 128,
+    AND = 256,
+    OR = 512,
+    XOR = 1024,
+    MULT = 2048,
+    RSUB = 4096
 };
 
 struct Case {
@@ -110,7 +122,8 @@ TEST(PixelWriterFormats, InvalidFormatTouchesNothing) {
         buf.fill_random(3);
         Olvane_SetBuffer(buf.pixels(), buf.pitch(), format);
         auto before = buf.snapshot();
-        for (int32_t mode : {1, 2, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096}) Olvane_DrawPixel(1, 1, 0xFFFFFFFF, mode);
+        for (int32_t mode : {1, 2, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096})
+            Olvane_DrawPixel(1, 1, 0xFFFFFFFF, mode);
         EXPECT_TRUE(buf.unchanged(before)) << format;
     }
 }
@@ -131,6 +144,70 @@ TEST(PixelWriterFormats, AddressesPixelsByPitch) {
             EXPECT_EQ(buf.get(3, 2), (ref.get(3, 2) ^ 0x00A5A5A5) & mask);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The per-channel rules written out plainly, channel by channel, for random
+// colours, destinations and ink alphas.
+struct Layout {
+    int shift[3], bits[3];
+};
+Layout layout_of(int32_t format) {
+    if (format == F565) return {{11, 5, 0}, {5, 6, 5}};
+    if (format == F555) return {{10, 5, 0}, {5, 5, 5}};
+    return {{16, 8, 0}, {8, 8, 8}};
+}
+
+uint32_t model(int32_t format, int32_t mode, int32_t alpha, uint32_t c, uint32_t d) {
+    uint32_t width_mask = format <= F555 ? 0xFFFF : format == RGB24 ? 0xFFFFFF : 0xFFFFFFFF;
+    if (mode == 1 || mode == SOLID || (mode == BLEND && alpha == 255)) return c & width_mask;
+    if (mode == BLEND && alpha == 0) return d;
+    if (format == ARGB && (mode == ADD || mode == SUB || mode == AND || mode == OR)) return d;
+    if (mode == AND) return (c & d) & width_mask;
+    if (mode == OR) return (c | d) & width_mask;
+    if (mode == XOR) return (c ^ d) & width_mask;
+    Layout l = layout_of(format);
+    uint32_t r = 0;
+    for (int k = 0; k < 3; ++k) {
+        int m = (1 << l.bits[k]) - 1;
+        int cv = int(c >> l.shift[k]) & m, dv = int(d >> l.shift[k]) & m, v = 0;
+        switch (mode) {
+            case BLEND: v = dv + int(std::floor((cv - dv) * alpha / 256.0)); break;
+            case HALF: v = format == RGB24 ? (cv + dv) / 2 : cv / 2 + dv / 2; break;
+            case ADD: v = std::min(cv + dv, m); break;
+            case SUB: v = std::max(dv - cv, 0); break;
+            case RSUB: v = std::max(cv - dv, 0); break;
+            case MULT: v = (cv * dv) >> l.bits[k]; break;
+        }
+        r |= uint32_t(v) << l.shift[k];
+    }
+    return r;
+}
+
+TEST(PixelWriterModel, RandomPixelsFollowThePerChannelRule) {
+    Olvane_Init_Lib();
+    uint32_t s = 12345;
+    auto rnd = [&] { return s = s * 1103515245u + 12345u, s ^ (s >> 15) * 2654435761u; };
+    for (int32_t format : {F565, F555, RGB24, XRGB, ARGB})
+        for (int32_t mode : std::initializer_list<int32_t>{1, SOLID, BLEND, HALF, ADD, SUB, AND, OR, XOR, MULT, RSUB})
+            for (int i = 0; i < 400; ++i) {
+                GuardedBuffer buf(1, 1, format);
+                uint32_t mask = format <= F555 ? 0xFFFF : format == RGB24 ? 0xFFFFFF : 0xFFFFFFFF;
+                uint32_t c = rnd() & mask, d = rnd() & mask;
+                int32_t alpha = int32_t(rnd() % 256);
+                buf.set(0, 0, d);
+                buf.bind();
+                Olvane_SetInkAlpha(alpha);
+                Olvane_DrawPixel(0, 0, c, mode);
+                ASSERT_EQ(buf.get(0, 0), model(format, mode, alpha, c, d))
+                    << std::hex << "format " << format << " mode " << std::dec << mode << " alpha " << alpha << std::hex
+                    << " c 0x" << c << " d 0x" << d;
+                ASSERT_TRUE(buf.guards_intact());
+            }
+    Olvane_SetInkAlpha(255);
 }
 
 }  // namespace

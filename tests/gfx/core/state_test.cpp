@@ -84,13 +84,13 @@ TEST(Viewport, ImageInViewPortIsInclusiveOnEverySide) {
         int32_t x, y, w, h, visible;
     } cases[] = {
         {100, 10, 1, 1, 1},  // touches the exclusive right edge
-        {101, 10, 1, 1, 0},  {50, 50, 1, 1, 1},  {50, 51, 1, 1, 0},
-        {10, 20, 9, 5, 0},   // ends one left of the viewport
-        {10, 20, 10, 5, 1},  // x + width reaches left
-        {30, 0, 5, 9, 0},    {30, 0, 5, 10, 1},
+        {101, 10, 1, 1, 0}, {50, 50, 1, 1, 1}, {50, 51, 1, 1, 0}, {10, 20, 9, 5, 0},  // ends one left of the viewport
+        {10, 20, 10, 5, 1},                                                           // x + width reaches left
+        {30, 0, 5, 9, 0},   {30, 0, 5, 10, 1},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Olvane_ImageInViewPort(c.x, c.y, c.w, c.h), c.visible) << c.x << "," << c.y << "," << c.w << "," << c.h;
+        EXPECT_EQ(Olvane_ImageInViewPort(c.x, c.y, c.w, c.h), c.visible)
+            << c.x << "," << c.y << "," << c.w << "," << c.h;
 }
 
 TEST(SurfaceDesc, IsFilledAtCreation) {

@@ -37,7 +37,7 @@ TEST_F(Dots, ConvertTheColourAndApplyTheMode) {
         int32_t format, mode;
         uint32_t dest, colour, expected;
     } cases[] = {
-        {F565, SOLID, 0, 0xFFFFFF, 0xFFFF},   {F555, SOLID, 0, 0xFFFFFF, 0x7FFF},
+        {F565, SOLID, 0, 0xFFFFFF, 0xFFFF},    {F555, SOLID, 0, 0xFFFFFF, 0x7FFF},
         {RGB24, SOLID, 0, 0xFF8001, 0xFF8001}, {XRGB, SOLID, 0, 0x80FF8001, 0x80FF8001},
         {F565, ADD, 0x0841, 0x080808, 0x1082}, {RGB24, XOR, 0x0F0F0F, 0xFF00FF, 0xF00FF0},
     };
@@ -86,8 +86,7 @@ TEST_P(ReadBack, IsTheSameThroughEveryReader) {
 INSTANTIATE_TEST_SUITE_P(Formats, ReadBack,
                          ::testing::Values(ReadCase{F565, 0xFFFF, 0xF8FCF8}, ReadCase{F565, 0x0841, 0x080808},
                                            ReadCase{F555, 0xFFFF, 0xF8F8F8}, ReadCase{F555, 0x0421, 0x080808},
-                                           ReadCase{RGB24, 0xFF8001, 0xFF8001},
-                                           ReadCase{XRGB, 0x80123456, 0x80123456},
+                                           ReadCase{RGB24, 0xFF8001, 0xFF8001}, ReadCase{XRGB, 0x80123456, 0x80123456},
                                            ReadCase{ARGB, 0xFF000001, 0xFF000001}));
 
 TEST_F(Dots, PointOutsideTheViewportOrOfAnInvalidFormatIsZero) {
@@ -167,12 +166,12 @@ TEST_F(Dots, RunLengthsCompareAtTheFormatsPrecision) {
     buf.bind({0, 0, 12, 8});
     for (int32_t x = 3; x < 16; ++x) Olvane_FastDot(x, 4, 0xFFFFFF, 2);
     EXPECT_EQ(Olvane_Point(3, 4), 0xF8FCF8u);
-    EXPECT_EQ(Olvane_PixelRunLength(3, 4, 1, 0, 0xFFFFFF), 9);   // stops at the viewport's right
+    EXPECT_EQ(Olvane_PixelRunLength(3, 4, 1, 0, 0xFFFFFF), 9);    // stops at the viewport's right
     EXPECT_EQ(Olvane_PixelRunLength(11, 4, -1, 0, 0xFFFFFF), 9);  // leftwards to the first other pixel
     EXPECT_EQ(Olvane_PixelRunLength(3, 4, 0, 1, 0xFFFFFF), 1);
     EXPECT_EQ(Olvane_PixelRunLength(3, 4, 0, 0, 0xFFFFFF), 0);
     EXPECT_EQ(Olvane_PixelRunLength(2, 4, 1, 0, 0xFFFFFF), 0);
-    EXPECT_EQ(Olvane_PixelRunLength(0, 0, 1, 1, 0x070307), 4);  // black at 565 precision, diagonally
+    EXPECT_EQ(Olvane_PixelRunLength(0, 0, 1, 1, 0x070307), 4);   // black at 565 precision, diagonally
     EXPECT_EQ(Olvane_PixelRunLength(12, 4, 1, 0, 0xFFFFFF), 0);  // starts outside
 }
 

@@ -15,7 +15,16 @@ using quorb::test::GuardedBuffer;
 
 enum : int32_t { F565 = 1, F555 = 2, RGB24 = 3, XRGB = 4, ARGB = 5 };
 enum : int32_t {
-    SOLID = 2, BLEND = 16, HALF = 32, ADD = 64, SUB = 128, AND = 256, OR = 512, XOR = 1024, MULT = 2048, RSUB = 4096
+    SOLID = 2,
+    BLEND = 16,
+    HALF = 32,
+    ADD = 64,
+    SUB = 128,
+    AND = 256,
+    OR = 512,
+    XOR = 1024,
+    MULT = 2048,
+    RSUB = 4096
 };
 
 inline const int32_t all_formats[] = {F565, F555, RGB24, XRGB, ARGB};
@@ -24,9 +33,7 @@ inline const int32_t all_modes[] = {SOLID, BLEND, HALF, ADD, SUB, AND, OR, XOR, 
 inline int bytes_of(int32_t format) { return format <= F555 ? 2 : format == RGB24 ? 3 : 4; }
 
 // The largest stored value of a format (16-bit words, three bytes, words).
-inline uint32_t value_mask(int32_t format) {
-    return format <= F555 ? 0xFFFF : format == RGB24 ? 0xFFFFFF : 0xFFFFFFFF;
-}
+inline uint32_t value_mask(int32_t format) { return format <= F555 ? 0xFFFF : format == RGB24 ? 0xFFFFFF : 0xFFFFFFFF; }
 
 // 0x00RRGGBB to the format's value, written out here on its own.
 inline uint32_t to_format(uint32_t c, int32_t format) {

@@ -67,17 +67,18 @@ TEST_P(FlatSpanFiller, RandomSpansGiveThePixelWritersPixels) {
             bool narrow = bytes_of(format) == 2, nothing = false;
             int32_t m = mode;
             if (mode == BLEND) {
-                if (alpha <= (narrow ? 16 : 0)) nothing = true;
-                else if (alpha >= (narrow ? 240 : 255)) m = SOLID;
+                if (alpha <= (narrow ? 16 : 0))
+                    nothing = true;
+                else if (alpha >= (narrow ? 240 : 255))
+                    m = SOLID;
             }
             if ((mode == ADD || mode == SUB) && c == 0) nothing = true;
             bool top = mmx && bytes_of(format) == 4 && is_arith_top_mode(m);
             if (!nothing)
                 for (int32_t x = l; x < r; ++x) writer_pixel(e, format == ARGB ? XRGB : format, x, 1, c, m, top);
 
-            SCOPED_TRACE(::testing::Message() << "mmx " << mmx << " span " << l << ".." << r << " colour 0x"
-                                              << std::hex << rgb << std::dec << " alpha " << alpha << " pitch "
-                                              << pitch);
+            SCOPED_TRACE(::testing::Message() << "mmx " << mmx << " span " << l << ".." << r << " colour 0x" << std::hex
+                                              << rgb << std::dec << " alpha " << alpha << " pitch " << pitch);
             ASSERT_TRUE(a.unchanged_outside(before, {l, 1, r, 2}));
             ASSERT_TRUE(same_row(a, e, 1, 0, W));
         }
@@ -169,13 +170,14 @@ TEST_P(FlatBlendThresholds, FollowTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Thresholds, FlatBlendThresholds,
-    ::testing::Values(BlendThreshold{F565, 16, BlendThreshold::Nothing}, BlendThreshold{F565, 17, BlendThreshold::Blends},
-                      BlendThreshold{F565, 239, BlendThreshold::Blends}, BlendThreshold{F565, 240, BlendThreshold::Stores},
-                      BlendThreshold{F555, 16, BlendThreshold::Nothing}, BlendThreshold{F555, 240, BlendThreshold::Stores},
-                      BlendThreshold{RGB24, 0, BlendThreshold::Nothing}, BlendThreshold{RGB24, 2, BlendThreshold::Blends},
-                      BlendThreshold{RGB24, 254, BlendThreshold::Blends}, BlendThreshold{RGB24, 255, BlendThreshold::Stores},
-                      BlendThreshold{XRGB, 240, BlendThreshold::Blends}, BlendThreshold{XRGB, 255, BlendThreshold::Stores},
-                      BlendThreshold{ARGB, 0, BlendThreshold::Nothing}, BlendThreshold{ARGB, 128, BlendThreshold::Blends}));
+    ::testing::Values(
+        BlendThreshold{F565, 16, BlendThreshold::Nothing}, BlendThreshold{F565, 17, BlendThreshold::Blends},
+        BlendThreshold{F565, 239, BlendThreshold::Blends}, BlendThreshold{F565, 240, BlendThreshold::Stores},
+        BlendThreshold{F555, 16, BlendThreshold::Nothing}, BlendThreshold{F555, 240, BlendThreshold::Stores},
+        BlendThreshold{RGB24, 0, BlendThreshold::Nothing}, BlendThreshold{RGB24, 2, BlendThreshold::Blends},
+        BlendThreshold{RGB24, 254, BlendThreshold::Blends}, BlendThreshold{RGB24, 255, BlendThreshold::Stores},
+        BlendThreshold{XRGB, 240, BlendThreshold::Blends}, BlendThreshold{XRGB, 255, BlendThreshold::Stores},
+        BlendThreshold{ARGB, 0, BlendThreshold::Nothing}, BlendThreshold{ARGB, 128, BlendThreshold::Blends}));
 
 TEST(FlatSpanFillerRules, AddOrSubtractOfColourZeroLeavesEveryBitAlone) {
     for (int32_t mmx : mmx_states()) {
@@ -207,10 +209,8 @@ TEST(FlatSpanFillerRules, MmxStateDecidesTheTopByteOfArithmeticModes) {
         int32_t mode;
         uint32_t colour, dest, on, off;
     } cases[] = {
-        {ADD, 0x80102030, 0x90010101, 0xFF112131, 0x00112131},
-        {SUB, 0x10010101, 0x90102030, 0x800F1F2F, 0x000F1F2F},
-        {RSUB, 0x90102030, 0x10010101, 0x800F1F2F, 0x000F1F2F},
-        {MULT, 0x80FFFFFF, 0xFF808080, 0x7F7F7F7F, 0x007F7F7F},
+        {ADD, 0x80102030, 0x90010101, 0xFF112131, 0x00112131},  {SUB, 0x10010101, 0x90102030, 0x800F1F2F, 0x000F1F2F},
+        {RSUB, 0x90102030, 0x10010101, 0x800F1F2F, 0x000F1F2F}, {MULT, 0x80FFFFFF, 0xFF808080, 0x7F7F7F7F, 0x007F7F7F},
         {HALF, 0xFF000000, 0xFF000000, 0x00000000, 0x00000000},
     };
     if (!CPU_CheckMMX()) GTEST_SKIP();

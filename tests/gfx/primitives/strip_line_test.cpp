@@ -48,8 +48,10 @@ TEST_P(StripWriter, RandomStripsGiveThePixelWritersPixels) {
             bool narrow = bytes_of(format) == 2, nothing = x2 <= x1;
             int32_t m = mode;
             if (mode == BLEND) {
-                if (alpha <= (narrow ? 14 : 0)) nothing = true;
-                else if (alpha == 255) m = SOLID;
+                if (alpha <= (narrow ? 14 : 0))
+                    nothing = true;
+                else if (alpha == 255)
+                    m = SOLID;
             }
             bool top = mmx && bytes_of(format) == 4 && (mode == ADD || mode == SUB);
             // Alpha pixels: no ADD or SUB; AND and OR as on 32-bit words.
@@ -153,33 +155,20 @@ TEST_P(SolidLine, DrawsExactlyThesePixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SolidLine,
-    ::testing::Values(
-        LineCase{"point", 5, 5, 5, 5, 1, {{5, 5}}}, LineCase{"point with style 0", 5, 5, 5, 5, 0, {}},
-        LineCase{"horizontal reversed", 10, 3, 2, 3, 2,
-                 {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}}},
-        LineCase{"horizontal with style 0", 0, 0, 4, 0, 0, {}},
-        LineCase{"horizontal with style 5", 0, 0, 4, 0, 5, {}},
-        LineCase{"shallow with style 0", 0, 0, 4, 1, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
-        LineCase{"steep",
-                 0,
-                 0,
-                 3,
-                 9,
-                 2,
-                 {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}, {2, 7}, {3, 8}, {3, 9}}},
-        LineCase{"shallow",
-                 0,
-                 0,
-                 9,
-                 3,
-                 2,
-                 {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 2}, {8, 3}, {9, 3}}},
-        LineCase{"steep upwards", 2, 9, 5, 0, 2,
-                 {{2, 9}, {2, 8}, {3, 7}, {3, 6}, {3, 5}, {4, 4}, {4, 3}, {4, 2}, {5, 1}, {5, 0}}},
-        LineCase{"vertical", 7, 2, 7, 5, 0, {{7, 2}, {7, 3}, {7, 4}, {7, 5}}},
-        LineCase{"shallow upwards", 0, 2, 4, 0, 2, {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 0}}}));
+const LineCase line_cases[] = {
+    {"point", 5, 5, 5, 5, 1, {{5, 5}}},
+    {"point with style 0", 5, 5, 5, 5, 0, {}},
+    {"horizontal reversed", 10, 3, 2, 3, 2, {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}}},
+    {"horizontal with style 0", 0, 0, 4, 0, 0, {}},
+    {"horizontal with style 5", 0, 0, 4, 0, 5, {}},
+    {"shallow with style 0", 0, 0, 4, 1, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+    {"steep", 0, 0, 3, 9, 2, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}, {2, 7}, {3, 8}, {3, 9}}},
+    {"shallow", 0, 0, 9, 3, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 2}, {8, 3}, {9, 3}}},
+    {"steep upwards", 2, 9, 5, 0, 2, {{2, 9}, {2, 8}, {3, 7}, {3, 6}, {3, 5}, {4, 4}, {4, 3}, {4, 2}, {5, 1}, {5, 0}}},
+    {"vertical", 7, 2, 7, 5, 0, {{7, 2}, {7, 3}, {7, 4}, {7, 5}}},
+    {"shallow upwards", 0, 2, 4, 0, 2, {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 0}}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, SolidLine, ::testing::ValuesIn(line_cases));
 
 TEST(DrawModeLine, BlendsAPointAndAddsAlongARow) {
     GuardedBuffer buf(16, 16, XRGB);

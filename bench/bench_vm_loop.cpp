@@ -1,0 +1,135 @@
+// Cost per loop iteration of the interpreter against the Lua 5.4 interpreter
+// running the same loops (as a separate process: a large-N run minus a
+// small-N run removes its start-up).
+//
+// counted: INC + NEXT                 for i = 1, N do x = x + 1 end
+// mixed:   float ADD, integer MUL and ADD, LT, JUMP_IF_FALSE, GOSUB/RETURN,
+//          NEXT                       the same body with a local function call
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../vm/core/opcodes.h"
+#include "quorb_vm.h"
+
+namespace {
+
+namespace op = quorb::op;
+constexpr int32_t I = op::KIND_INT, F = op::KIND_FLOAT;
+constexpr int32_t HOST_STOP = 2000;
+
+// Integer variables: 0 counter, 1 x, 2 one, 3 limit, 4 t, 5 three, 6 c, 7 lim, 8 hits.
+// Float variables: 0 acc, 1 y.
+std::vector<int32_t> counted_loop() {
+    return {op::MOVE, I, 0, I, 2,              // 0: counter <- 1
+            op::INC, I, 1,                     // 5: x += 1
+            op::NEXT, I, 0, I, 3, 5,           // 8: next counter to limit, back to 5
+            HOST_STOP};                        // 14
+}
+
+std::vector<int32_t> mixed_loop() {
+    return {op::MOVE, I, 0, I, 2,              // 0: counter <- 1
+            op::ADD, F, 0, F, 0, F, 1,         // 5: acc = acc + y
+            op::MUL, I, 4, I, 1, I, 5,         // 12: t = x * 3
+            op::ADD, I, 1, I, 1, I, 2,         // 19: x = x + 1
+            op::LT, I, 6, I, 4, I, 7,          // 26: c = t < lim
+            op::JUMP_IF_FALSE, I, 6, 39,       // 33: if not c skip the call
+            op::GOSUB, 46,                     // 37: call sub
+            op::NEXT, I, 0, I, 3, 5,           // 39: next counter, back to 5
+            HOST_STOP,                         // 45
+            op::INC, I, 8,                     // 46 sub: hits += 1
+            op::RETURN};
+}
+
+const char *kLuaCounted = "local x = 0 for i = 1, N do x = x + 1 end";
+const char *kLuaMixed =
+    "local acc, y, x, t, lim, hits = 0.0, 1.5, 0, 0, 0x7fffffff, 0 "
+    "local function sub() hits = hits + 1 end "
+    "for i = 1, N do acc = acc + y t = x * 3 x = x + 1 if t < lim then sub() end end";
+
+double seconds_of(const std::string &command) {
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = std::system(command.c_str());
+    auto t1 = std::chrono::steady_clock::now();
+    if (rc != 0) return -1.0;
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// ns per iteration of the Lua loop; < 0 when lua5.4 cannot be run.
+double lua_ns_per_iteration(const char *body, long big, long small) {
+    auto run = [&](long n) {
+        std::string cmd = "lua5.4 -e 'local N = " + std::to_string(n) + " " + body + "' >/dev/null 2>&1";
+        double best = 1e30;
+        for (int k = 0; k < 3; ++k) best = std::min(best, seconds_of(cmd));
+        return best;
+    };
+    double tb = run(big), ts = run(small);
+    if (tb < 0 || ts < 0) return -1.0;
+    return (tb - ts) * 1e9 / static_cast<double>(big - small);
+}
+
+struct Result {
+    double vm_ns = 0, lua_ns = 0;
+};
+Result g_counted, g_mixed;
+
+void run_vm_loop(benchmark::State &state, const std::vector<int32_t> &code, Result &result,
+                 const char *lua_body, long lua_big) {
+    const int32_t n = 1000000;
+    QuorbProgram *p = VM_AllocProgram(static_cast<int32_t>(code.size()), 16, 16, 16);
+    for (size_t i = 0; i < code.size(); ++i) VM_PokeProgramMemory(p, static_cast<int32_t>(i), code[i]);
+    VM_PokeIntVariable(p, 2, 1);
+    VM_PokeIntVariable(p, 3, n);
+    VM_PokeIntVariable(p, 5, 3);
+    VM_PokeIntVariable(p, 7, 0x7fffffff);
+    VM_PokeFloatVariable(p, 1, 1.5f);
+    if (result.lua_ns == 0) result.lua_ns = lua_ns_per_iteration(lua_body, lua_big, lua_big / 100);
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        VM_PokeIntVariable(p, 1, 0);
+        int32_t stop = VM_Execute(p, 0, 0x7fffffff);
+        benchmark::DoNotOptimize(stop);
+        if (VM_GetLastExecutionState(p) != 0 || VM_PeekIntVariable(p, 1) != n) {
+            state.SkipWithError("the loop did not run to its end");
+            break;
+        }
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    VM_DeleteProgram(p);
+    double iterations = static_cast<double>(state.iterations()) * n;
+    result.vm_ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / iterations;
+    state.counters["vm_ns_per_iter"] = result.vm_ns;
+    state.counters["lua_ns_per_iter"] = result.lua_ns;
+    state.counters["vm_over_lua"] = result.lua_ns > 0 ? result.vm_ns / result.lua_ns : 0.0;
+}
+
+void BM_CountedLoop(benchmark::State &state) {
+    run_vm_loop(state, counted_loop(), g_counted, kLuaCounted, 200000000);
+}
+void BM_MixedLoop(benchmark::State &state) { run_vm_loop(state, mixed_loop(), g_mixed, kLuaMixed, 20000000); }
+
+BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n%-8s %14s %14s %10s %8s\n", "loop", "VM ns/iter", "Lua ns/iter", "VM/Lua", "target");
+    auto row = [](const char *name, const Result &r, double target) {
+        double ratio = r.lua_ns > 0 ? r.vm_ns / r.lua_ns : 0.0;
+        std::printf("%-8s %14.3f %14.3f %10.3f %8s\n", name, r.vm_ns, r.lua_ns, ratio,
+                    r.lua_ns <= 0 ? "no lua" : ratio <= target ? "met" : "missed");
+    };
+    row("counted", g_counted, 0.5);
+    row("mixed", g_mixed, 1.0);
+    return 0;
+}

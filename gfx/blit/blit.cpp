@@ -1,0 +1,327 @@
+// Rectangle blits between any two pixel formats, with a mask colour and,
+// for alpha-carrying sources, per-pixel blending. One template over the
+// destination and source format traits makes every pair's routine; the pair
+// is picked once per call from a table.
+#include <emmintrin.h>
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "blit/blit_clip.h"
+#include "core/draw_mode.h"
+#include "primitives/span_run.h"
+
+namespace olvane::blit {
+namespace {
+
+// Which value a pair tests against the mask colour: the source pixel as
+// stored, or the pixel after conversion to the destination format.
+enum class MaskOn { None, Source, Converted };
+// How the mask colour arrives: as the value to compare, or as 0x00RRGGBB to
+// be converted to the destination's or the source's format.
+enum class MaskAs { Raw, ToDest, ToSource };
+
+template <class D, class S>
+struct Pair {
+    static constexpr bool same = D::format == S::format;
+    // Alpha sources blend into every other format.
+    static constexpr bool alpha = S::format == PIXFMT_ARGB && D::format != PIXFMT_ARGB;
+    // Alpha-carrying destinations take alpha-carrying sources only.
+    static constexpr bool supported = D::format != PIXFMT_ARGB || S::format == PIXFMT_ARGB;
+    // Same-format and alpha pairs refuse any mode bit besides transparency.
+    static constexpr bool strict = same || alpha;
+    // The 16-bit conversions between 565 and 555 have no transparency.
+    static constexpr MaskOn mask_on = D::bytes == 2 && S::bytes == 2 && !same ? MaskOn::None
+                                      : S::format == PIXFMT_RGB24 && !same    ? MaskOn::Converted
+                                                                              : MaskOn::Source;
+    static constexpr MaskAs mask_as = same || alpha                          ? MaskAs::ToDest
+                                      : D::format == PIXFMT_XRGB && S::bytes == 2 ? MaskAs::ToSource
+                                                                                  : MaskAs::Raw;
+
+    static uint32_t mask_value(uint32_t mask) {
+        if constexpr (mask_as == MaskAs::ToDest) return rgb_for_buffer(mask, D::format) & (D::bytes == 3 ? 0xFFFFFF : ~0u);
+        else if constexpr (mask_as == MaskAs::ToSource) return rgb_for_buffer(mask, S::format);
+        else return mask;
+    }
+};
+
+// A source pixel value as 0x00RRGGBB (16-bit fields with their low bits
+// zero; RGB24 values already are; 32-bit words whole).
+template <class S>
+inline uint32_t to_rgb(uint32_t s) {
+    if constexpr (S::bytes == 2) return buffer_to_rgb(s, S::format);
+    else return s;
+}
+
+template <class D, class S>
+inline uint32_t convert(uint32_t s) {
+    if constexpr (D::format == S::format) return s;
+    else return rgb_for_buffer(to_rgb<S>(s), D::format);
+}
+
+// One alpha-source pixel onto the destination pixel at dp.
+template <class D>
+inline void alpha_pixel(uint8_t *dp, uint32_t s) {
+    int32_t a = int32_t(s >> 24);
+    if constexpr (D::bytes == 2) {
+        int32_t a6 = a >> 2;
+        if (a6 == 0) return;
+        uint32_t sv = rgb_for_buffer(s, D::format);
+        if (a6 == 63) {
+            D::store(dp, sv);
+            return;
+        }
+        // On the fields themselves: the same as the 8-bit rule on channels
+        // cut to their top bits.
+        D::store(dp, rule::per_channel<D, Top::Zero>(sv, D::load(dp), [a6](uint32_t c, uint32_t d, uint32_t, int) {
+                     return uint32_t(int32_t(d) + ((int32_t(c) - int32_t(d)) * a6 >> 6));
+                 }));
+    } else {
+        if (a == 0) return;
+        if (a >= 254) {
+            D::store(dp, s);
+            return;
+        }
+        D::store(dp, rule::per_channel<D, Top::Zero>(s, D::load(dp), [a](uint32_t c, uint32_t d, uint32_t, int) {
+                     return uint32_t(int32_t(d) + ((int32_t(c) - int32_t(d)) * a >> 8));
+                 }));
+    }
+}
+
+template <class D, class S, bool Masked>
+inline void row_scalar(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
+    using P = Pair<D, S>;
+    if constexpr (P::same && !Masked) {
+        std::memmove(dp, sp, size_t(n) * D::bytes);
+    } else {
+        for (; n > 0; --n, dp += D::bytes, sp += S::bytes) {
+            uint32_t s = S::load(sp);
+            if constexpr (Masked && P::mask_on == MaskOn::Source)
+                if (s == maskv) continue;
+            if constexpr (P::alpha) {
+                alpha_pixel<D>(dp, s);
+            } else {
+                uint32_t c = convert<D, S>(s);
+                if constexpr (Masked && P::mask_on == MaskOn::Converted)
+                    if (c == maskv) continue;
+                D::store(dp, c);
+            }
+        }
+    }
+}
+
+// ---- Vector paths (the MMX state's) ------------------------------------------
+
+using span::load;
+using span::store;
+
+inline __m128i shift_left(__m128i v, int n) { return n >= 0 ? _mm_slli_epi32(v, n) : _mm_srli_epi32(v, -n); }
+
+// Where the top bits of an 8-bit channel k land in 0x00RRGGBB for a field
+// of ch.bits bits.
+constexpr int rgb_position(int k, const Channel &ch) { return 16 - 8 * k + 8 - ch.bits; }
+
+// Four pixel values in 32-bit lanes to 0x00RRGGBB and back.
+template <class S>
+inline __m128i to_rgb_vec(__m128i v) {
+    if constexpr (S::bytes == 2) {
+        __m128i c = _mm_setzero_si128();
+        for (int k = 0; k < 3; ++k) {
+            const Channel ch = S::channels[k];
+            int pos = rgb_position(k, ch);
+            c = _mm_or_si128(c, _mm_and_si128(shift_left(v, pos - ch.shift), _mm_set1_epi32(int32_t(ch.max() << pos))));
+        }
+        return c;
+    } else {
+        return v;
+    }
+}
+
+template <class D>
+inline __m128i from_rgb_vec(__m128i c) {
+    if constexpr (D::bytes == 2) {
+        __m128i v = _mm_setzero_si128();
+        for (int k = 0; k < 3; ++k) {
+            const Channel ch = D::channels[k];
+            int pos = rgb_position(k, ch);
+            v = _mm_or_si128(v, _mm_and_si128(shift_left(c, ch.shift - pos), _mm_set1_epi32(int32_t(ch.max() << ch.shift))));
+        }
+        return v;
+    } else {
+        return c;
+    }
+}
+
+// Eight pixels as two vectors of 32-bit lanes, 16-bit values zero-extended.
+struct Eight {
+    __m128i lo, hi;
+};
+
+template <class F>
+inline Eight load8(const uint8_t *p) {
+    if constexpr (F::bytes == 2) {
+        __m128i v = load(p), z = _mm_setzero_si128();
+        return {_mm_unpacklo_epi16(v, z), _mm_unpackhi_epi16(v, z)};
+    } else {
+        return {load(p), load(p + 16)};
+    }
+}
+
+template <class F>
+inline void store8(uint8_t *p, const Eight &e) {
+    if constexpr (F::bytes == 2) {
+        store(p, span::pack_low_halves(e.lo, e.hi));
+    } else {
+        store(p, e.lo);
+        store(p + 16, e.hi);
+    }
+}
+
+inline __m128i select(__m128i keep, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(keep, a), _mm_andnot_si128(keep, b));
+}
+
+// Same format, transparent: native lanes, mask-coloured pixels keep the
+// destination's value.
+template <class F>
+inline void row_masked_same(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
+    constexpr int32_t per = 16 / F::bytes;
+    const __m128i m = span::broadcast<F>(maskv);
+    for (; n >= per; n -= per, dp += 16, sp += 16) {
+        __m128i s = load(sp);
+        __m128i eq = F::bytes == 2 ? _mm_cmpeq_epi16(s, m) : _mm_cmpeq_epi32(s, m);
+        int bits = _mm_movemask_epi8(eq);
+        if (bits == 0xFFFF) continue;
+        store(dp, bits ? select(eq, load(dp), s) : s);
+    }
+    row_scalar<F, F, true>(dp, sp, n, maskv);
+}
+
+// Conversions between 16-bit and 32-bit formats, eight pixels a step.
+template <class D, class S, bool Masked>
+inline void row_convert(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
+    const __m128i m = _mm_set1_epi32(int32_t(maskv));
+    for (; n >= 8; n -= 8, dp += 8 * D::bytes, sp += 8 * S::bytes) {
+        Eight s = load8<S>(sp);
+        Eight out{from_rgb_vec<D>(to_rgb_vec<S>(s.lo)), from_rgb_vec<D>(to_rgb_vec<S>(s.hi))};
+        if constexpr (Masked) {
+            __m128i eq_lo = _mm_cmpeq_epi32(s.lo, m), eq_hi = _mm_cmpeq_epi32(s.hi, m);
+            if (_mm_movemask_epi8(_mm_or_si128(eq_lo, eq_hi))) {
+                Eight d = load8<D>(dp);
+                out = {select(eq_lo, d.lo, out.lo), select(eq_hi, d.hi, out.hi)};
+            }
+        }
+        store8<D>(dp, out);
+    }
+    row_scalar<D, S, Masked>(dp, sp, n, maskv);
+}
+
+// Alpha source onto a 32-bit destination, four pixels a step: whole groups
+// that are clear or opaque skip the arithmetic.
+template <class D, bool Masked>
+inline void row_alpha32(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
+    const __m128i z = _mm_setzero_si128(), m = _mm_set1_epi32(int32_t(maskv)), c256 = _mm_set1_epi16(256),
+                  colour = _mm_set1_epi32(0x00FFFFFF), nearly = _mm_set1_epi32(253);
+    for (; n >= 4; n -= 4, dp += 16, sp += 16) {
+        __m128i s = load(sp);
+        __m128i a = _mm_srli_epi32(s, 24);
+        __m128i skip = _mm_cmpeq_epi32(a, z);
+        if constexpr (Masked) skip = _mm_or_si128(skip, _mm_cmpeq_epi32(s, m));
+        __m128i full = _mm_andnot_si128(skip, _mm_cmpgt_epi32(a, nearly));
+        int skip_bits = _mm_movemask_epi8(skip), full_bits = _mm_movemask_epi8(full);
+        if (skip_bits == 0xFFFF) continue;
+        if (full_bits == 0xFFFF) {
+            store(dp, s);
+            continue;
+        }
+        __m128i d = load(dp);
+        // d + floor((s - d) * a / 256) as (d * (256 - a) + s * a) >> 8, which
+        // stays within an unsigned 16-bit lane.
+        __m128i a16 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        __m128i alo = _mm_unpacklo_epi32(a16, a16), ahi = _mm_unpackhi_epi32(a16, a16);
+        auto mix = [&](__m128i sv, __m128i dv, __m128i av) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, _mm_sub_epi16(c256, av)), _mm_mullo_epi16(sv, av)),
+                                  8);
+        };
+        __m128i lo = mix(_mm_unpacklo_epi8(s, z), _mm_unpacklo_epi8(d, z), alo);
+        __m128i hi = mix(_mm_unpackhi_epi8(s, z), _mm_unpackhi_epi8(d, z), ahi);
+        __m128i out = select(full, s, _mm_and_si128(_mm_packus_epi16(lo, hi), colour));
+        store(dp, select(skip, d, out));
+    }
+    row_scalar<D, FormatTraits<PIXFMT_ARGB>, Masked>(dp, sp, n, maskv);
+}
+
+template <class D, class S, bool Masked, bool Vector>
+inline void row(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
+    using P = Pair<D, S>;
+    constexpr bool vector_formats = (D::bytes == 2 || D::bytes == 4) && (S::bytes == 2 || S::bytes == 4);
+    if constexpr (!Vector || !vector_formats || (P::same && !Masked)) row_scalar<D, S, Masked>(dp, sp, n, maskv);
+    else if constexpr (P::same) row_masked_same<D>(dp, sp, n, maskv);
+    else if constexpr (P::alpha && D::bytes == 4) row_alpha32<D, Masked>(dp, sp, n, maskv);
+    else if constexpr (P::alpha) row_scalar<D, S, Masked>(dp, sp, n, maskv);
+    else row_convert<D, S, Masked>(dp, sp, n, maskv);
+}
+
+using BlitFn = void (*)(const Buffer &dest, const Buffer &src, const BlitRect &r, uint32_t mask);
+
+template <class D, class S, bool Masked, bool Vector>
+void blit_rect(const Buffer &dest, const Buffer &src, const BlitRect &r, uint32_t mask) {
+    const uint32_t maskv = Pair<D, S>::mask_value(mask);
+    const int32_t w = r.width(), h = r.height();
+    for (int32_t y = 0; y < h; ++y)
+        row<D, S, Masked, Vector>(dest.row(r.dy + y) + r.dx * D::bytes, src.row(r.sy1 + y) + r.sx1 * S::bytes, w,
+                                  maskv);
+}
+
+struct BlitEntry {
+    BlitFn fn;
+    bool strict;
+};
+
+using PairTable = std::array<std::array<BlitEntry, FORMAT_SLOTS>, FORMAT_SLOTS>;  // [dest][source]
+
+template <bool Vector, bool Masked, int32_t Dest, int32_t Source>
+constexpr BlitEntry make_entry() {
+    if constexpr (Dest == 0 || Source == 0) {
+        return {nullptr, false};
+    } else {
+        using D = FormatTraits<Dest>;
+        using S = FormatTraits<Source>;
+        using P = Pair<D, S>;
+        if constexpr (!P::supported) return {nullptr, false};
+        else return {&blit_rect<D, S, Masked && P::mask_on != MaskOn::None, Vector>, P::strict};
+    }
+}
+
+template <bool Vector, bool Masked, size_t... I>
+constexpr PairTable make_pair_table(std::index_sequence<I...>) {
+    PairTable t{};
+    ((t[I / FORMAT_SLOTS][I % FORMAT_SLOTS] =
+          make_entry<Vector, Masked, int32_t(I / FORMAT_SLOTS), int32_t(I % FORMAT_SLOTS)>()),
+     ...);
+    return t;
+}
+
+template <bool Vector, bool Masked>
+constexpr PairTable pair_table = make_pair_table<Vector, Masked>(std::make_index_sequence<FORMAT_SLOTS * FORMAT_SLOTS>{});
+
+// Indexed by [MMX state][transparent].
+constexpr const PairTable *blit_tables[2][2] = {{&pair_table<false, false>, &pair_table<false, true>},
+                                                {&pair_table<true, false>, &pair_table<true, true>}};
+
+}  // namespace
+}  // namespace olvane::blit
+
+using namespace olvane;
+
+QUORB_API(void) Olvane_Blit(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, uint32_t mask,
+                            int32_t mode) {
+    blit::BlitRect r{sx1, sy1, sx2, sy2, dx, dy};
+    if (!blit::clip(r, draw_state.viewport) || r.width() < 1) return;
+    const Buffer &dest = draw_state.dest, &src = draw_state.src;
+    if (!valid_format(dest.format) || !valid_format(src.format)) return;
+    const blit::BlitEntry &e = (*blit::blit_tables[draw_state.mmx & 1][mode & 1])[dest.format][src.format];
+    if (!e.fn || (e.strict && (mode & ~1))) return;
+    e.fn(dest, src, r, mask);
+}

@@ -1,0 +1,230 @@
+// Circles and axis-aligned ellipses, filled and outlined. Every half-width
+// is a circle table entry scaled by a radius in 14-bit fixed point: nothing
+// is square-rooted while drawing.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/draw_mode.h"
+#include "core/draw_state.h"
+#include "primitives/fill_span.h"
+
+namespace olvane {
+namespace {
+
+// Half-width at row offset i (0 <= i <= ry) of an ellipse of radii rx, ry;
+// with the radii swapped it is the half-height at a column offset.
+int32_t half_width(int32_t i, int32_t rx, int32_t ry) {
+    if (i >= ry) return 0;
+    int32_t index = int32_t(int64_t(i) * 16384 / ry);
+    return int32_t(int64_t(draw_state.circle_table[index]) * rx >> 14);
+}
+
+enum Visibility : int32_t { INVISIBLE = -1, CROSSING = 0, INSIDE = 1 };
+
+Visibility classify(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
+    const Viewport &v = draw_state.viewport;
+    int64_t l = int64_t(cx) - rx, r = int64_t(cx) + rx, t = int64_t(cy) - ry, b = int64_t(cy) + ry;
+    if (r < v.left || l > v.right || b < v.top || t > v.bottom) return INVISIBLE;
+    if (l >= v.left && r < v.right && t >= v.top && b < v.bottom) return INSIDE;
+    return CROSSING;
+}
+
+// The draw mode of a filled shape: the mode bits, plain store when none.
+int32_t fill_mode(int32_t mode) { return mode & 0xFFF0 ? mode & 0xFFF0 : DRAWMODE_SOLID; }
+
+// ---- Solid outlines: plain stores of the pixel value ---------------------
+
+// Stores value at (x, y); with Clip only inside the viewport.
+template <class F, bool Clip>
+inline void put(const Buffer &b, const Viewport &v, int32_t x, int32_t y, uint32_t value) {
+    if constexpr (Clip)
+        if (!v.contains(x, y)) return;
+    F::store(b.at(x, y), value);
+}
+
+// Eight-way symmetric circle outline.
+template <class F, bool Clip>
+void circle_points(int32_t cx, int32_t cy, int32_t r, uint32_t value) {
+    const Buffer &b = draw_state.dest;
+    const Viewport &v = draw_state.viewport;
+    for (int32_t i = 0; i < r; ++i) {
+        int32_t hw = half_width(i, r, r);
+        put<F, Clip>(b, v, cx - hw, cy - i, value);
+        put<F, Clip>(b, v, cx + hw, cy - i, value);
+        put<F, Clip>(b, v, cx - hw, cy + i, value);
+        put<F, Clip>(b, v, cx + hw, cy + i, value);
+        put<F, Clip>(b, v, cx - i, cy - hw, value);
+        put<F, Clip>(b, v, cx + i, cy - hw, value);
+        put<F, Clip>(b, v, cx - i, cy + hw, value);
+        put<F, Clip>(b, v, cx + i, cy + hw, value);
+    }
+}
+
+// Ellipse outline in two passes, rows then columns, so that steep and
+// shallow parts both come out closed.
+template <class F, bool Clip>
+void ellipse_points(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value) {
+    const Buffer &b = draw_state.dest;
+    const Viewport &v = draw_state.viewport;
+    for (int32_t i = 0; i < ry; ++i) {
+        int32_t hw = half_width(i, rx, ry);
+        put<F, Clip>(b, v, cx - hw, cy - i, value);
+        put<F, Clip>(b, v, cx + hw, cy - i, value);
+        put<F, Clip>(b, v, cx - hw, cy + i, value);
+        put<F, Clip>(b, v, cx + hw, cy + i, value);
+    }
+    for (int32_t j = 0; j < rx; ++j) {
+        int32_t hh = half_width(j, ry, rx);
+        put<F, Clip>(b, v, cx - j, cy - hh, value);
+        put<F, Clip>(b, v, cx + j, cy - hh, value);
+        put<F, Clip>(b, v, cx - j, cy + hh, value);
+        put<F, Clip>(b, v, cx + j, cy + hh, value);
+    }
+}
+
+using CircleFn = void (*)(int32_t cx, int32_t cy, int32_t r, uint32_t value);
+using EllipseFn = void (*)(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value);
+
+// Indexed by [clip][format]. Alpha-carrying buffers take the outline as
+// 32-bit words, like every other solid store.
+template <bool Clip>
+constexpr CircleFn circle_outlines[FORMAT_SLOTS] = {
+    nullptr,
+    circle_points<FormatTraits<PIXFMT_565>, Clip>,
+    circle_points<FormatTraits<PIXFMT_555>, Clip>,
+    circle_points<FormatTraits<PIXFMT_RGB24>, Clip>,
+    circle_points<FormatTraits<PIXFMT_XRGB>, Clip>,
+    circle_points<FormatTraits<PIXFMT_ARGB>, Clip>,
+};
+template <bool Clip>
+constexpr EllipseFn ellipse_outlines[FORMAT_SLOTS] = {
+    nullptr,
+    ellipse_points<FormatTraits<PIXFMT_565>, Clip>,
+    ellipse_points<FormatTraits<PIXFMT_555>, Clip>,
+    ellipse_points<FormatTraits<PIXFMT_RGB24>, Clip>,
+    ellipse_points<FormatTraits<PIXFMT_XRGB>, Clip>,
+    ellipse_points<FormatTraits<PIXFMT_ARGB>, Clip>,
+};
+constexpr const CircleFn *circle_outline_table[2] = {circle_outlines<false>, circle_outlines<true>};
+constexpr const EllipseFn *ellipse_outline_table[2] = {ellipse_outlines<false>, ellipse_outlines<true>};
+
+}  // namespace
+}  // namespace olvane
+
+using namespace olvane;
+
+// Clipped filled ellipse: rows cy - ry + 2 … cy + ry - 1, rows cy and cy + 1
+// both of half-width hw(1).
+QUORB_API(void) Olvane_FilledEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode) {
+    if (rx < 1 || ry < 2) return;
+    const Viewport &v = draw_state.viewport;
+    // Each visible row gets at most one span, and no more than 2 (ry - 1)
+    // rows are emitted at all.
+    int64_t rows = std::min<int64_t>(int64_t(v.bottom) - v.top, 2 * (int64_t(ry) - 1));
+    if (rows < 1) return;
+    FillSpan *spans = ensure_fill_spans(int32_t(rows));
+    if (!spans) return;
+    int32_t count = 0;
+    auto emit = [&](int32_t y, int32_t l, int32_t r) {
+        if (y >= v.top && y < v.bottom) spans[count++] = FillSpan{y, l, 0, 0, 0, r, 0, 0, 0};
+    };
+    for (int32_t i = 1; i < ry; ++i) {
+        int32_t hw = half_width(i, rx, ry);
+        int32_t left = cx - hw, right = cx + hw;
+        if (left >= v.right || right <= v.left) continue;
+        left = std::max(left, v.left);
+        right = std::min(right, v.right);
+        emit(cy + i, left, right);
+        emit(cy - i + 1, left, right);
+    }
+    if (count) flat_fill_spans(spans, count, colour, fill_mode(mode));
+}
+
+// Unclipped filled ellipse: rows cy - ry + 1 … cy + ry - 2, one row higher
+// than the clipped shape of the same arguments.
+QUORB_API(void) Olvane_FilledEllipseNC(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour,
+                                       int32_t mode) {
+    if (rx < 1 || ry < 1 || ry > INT32_MAX / 2) return;
+    int32_t count = 2 * ry - 1;
+    FillSpan *spans = ensure_fill_spans(count);
+    if (!spans) return;
+    FillSpan *s = spans;
+    for (int32_t i = ry; i >= 1; --i) {
+        int32_t hw = half_width(i, rx, ry);
+        *s++ = FillSpan{cy - i, cx - hw, 0, 0, 0, cx + hw, 0, 0, 0};
+    }
+    for (int32_t i = 1; i < ry; ++i) {
+        int32_t hw = half_width(i, rx, ry);
+        *s++ = FillSpan{cy + i - 1, cx - hw, 0, 0, 0, cx + hw, 0, 0, 0};
+    }
+    flat_fill_spans(spans, count, colour, fill_mode(mode));
+}
+
+// Outline under a draw mode, one pixel-writer call per point. Points that
+// coincide are drawn once per occurrence.
+QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode,
+                                     int32_t inside) {
+    int32_t m = mode & 0xFFF0;
+    if (m == 0) return;
+    uint32_t value = rgb_for_buffer(colour, draw_state.dest.format);
+    auto point = [&](int32_t x, int32_t y) {
+        if (inside) Olvane_DrawPixel(x, y, value, m);
+        else Olvane_Dot(x, y, colour, m);
+    };
+    for (int32_t i = 0; i < ry; ++i) {
+        int32_t hw = half_width(i, rx, ry);
+        point(cx - hw, cy - i);
+        point(cx + hw, cy - i);
+        point(cx - hw, cy + i);
+        point(cx + hw, cy + i);
+    }
+    for (int32_t j = 0; j < rx; ++j) {
+        int32_t hh = half_width(j, ry, rx);
+        point(cx - j, cy - hh);
+        point(cx + j, cy - hh);
+        point(cx - j, cy + hh);
+        point(cx + j, cy + hh);
+    }
+}
+
+QUORB_API(void) Olvane_OpenCircle(int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode) {
+    Visibility vis = classify(cx, cy, r, r);
+    if (vis == INVISIBLE) return;
+    if (mode & 0xFFF0) {
+        Olvane_OpenEllipseFX(cx, cy, r, r, colour, mode, vis);
+        return;
+    }
+    int32_t format = draw_state.dest.format;
+    if (!valid_format(format)) return;
+    circle_outline_table[vis == CROSSING][format](cx, cy, r, rgb_for_buffer(colour, format));
+}
+
+QUORB_API(void) Olvane_OpenEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode) {
+    Visibility vis = classify(cx, cy, rx, ry);
+    if (vis == INVISIBLE) return;
+    if (mode & 0xFFF0) {
+        Olvane_OpenEllipseFX(cx, cy, rx, ry, colour, mode, vis);
+        return;
+    }
+    int32_t format = draw_state.dest.format;
+    if (!valid_format(format)) return;
+    ellipse_outline_table[vis == CROSSING][format](cx, cy, rx, ry, rgb_for_buffer(colour, format));
+}
+
+QUORB_API(void) Olvane_Ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode) {
+    if (mode & 1) {
+        Olvane_OpenEllipse(cx, cy, rx, ry, colour, mode);
+        return;
+    }
+    Visibility vis = classify(cx, cy, rx, ry);
+    if (vis == INVISIBLE) return;
+    uint32_t value = rgb_for_buffer(colour, draw_state.dest.format);
+    if (mode == 0) mode = DRAWMODE_SOLID;
+    if (vis == INSIDE) Olvane_FilledEllipseNC(cx, cy, rx, ry, value, mode);
+    else Olvane_FilledEllipse(cx, cy, rx, ry, value, mode);
+}
+
+QUORB_API(void) Olvane_Circle(int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode) {
+    if (mode & 1) Olvane_OpenCircle(cx, cy, r, colour, mode);
+    else Olvane_Ellipse(cx, cy, r, r, colour, mode);
+}

@@ -1,0 +1,443 @@
+#include "assembler.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "core/opcodes.h"
+#include "host_ops.h"
+
+namespace quorb::host {
+namespace {
+
+namespace op = quorb::op;
+
+// Operand layouts, one character per operand (upper case: the rest of the line):
+//   r  variable or constant read        w  variable written (or read and written)
+//   t  label                            i  integer variable or constant, index only
+//   j  integer variable, index only     T  count, then labels
+//   R  count, then read refs            W  count, then written refs
+//   L  variable list (placed after the code, its offset emitted)
+//   C  label, result count, read refs   (CALL: emits n, r, refs, target)
+//   V  read refs, no count              P  count, then read refs or strings
+struct OpInfo {
+    const char *name;
+    int32_t code;
+    const char *layout;
+};
+
+const OpInfo kOps[] = {
+    {"MOVE", op::MOVE, "wr"},
+    {"INC", op::INC, "w"},
+    {"DEC", op::DEC, "w"},
+    {"ADD", op::ADD, "wrr"},
+    {"SUB", op::SUB, "wrr"},
+    {"MUL", op::MUL, "wrr"},
+    {"DIV", op::DIV, "wrr"},
+    {"ADD_INT", op::ADD_INT, "iij"},
+    {"SUB_INT", op::SUB_INT, "iij"},
+    {"MUL_INT", op::MUL_INT, "iij"},
+    {"DIV_INT", op::DIV_INT, "iij"},
+    {"AND", op::AND, "wrr"},
+    {"OR", op::OR, "wrr"},
+    {"XOR", op::XOR, "wrr"},
+    {"NOT", op::NOT, "wr"},
+    {"EQ", op::EQ, "wrr"},
+    {"NE", op::NE, "wrr"},
+    {"LT", op::LT, "wrr"},
+    {"GT", op::GT, "wrr"},
+    {"LE", op::LE, "wrr"},
+    {"GE", op::GE, "wrr"},
+    {"JUMP", op::JUMP, "t"},
+    {"GOSUB", op::GOSUB, "t"},
+    {"RETURN", op::RETURN, ""},
+    {"JUMP_IF_FALSE", op::JUMP_IF_FALSE, "rt"},
+    {"JUMP_IF_FALSE_2", op::JUMP_IF_FALSE_2, "rt"},
+    {"JUMP_IF_ZERO", op::JUMP_IF_ZERO, "rt"},
+    {"NEXT", op::NEXT, "wrt"},
+    {"JUMP_IF_GT", op::JUMP_IF_GT, "rrt"},
+    {"JUMP_IF_LT", op::JUMP_IF_LT, "rrt"},
+    {"JUMP_IF_NOT_NEG", op::JUMP_IF_NOT_NEG, "rrt"},
+    {"JUMP_IF_PAST", op::JUMP_IF_PAST, "rrrt"},
+    {"SELECT_JUMP", op::SELECT_JUMP, "rT"},
+    {"PUSH", op::PUSH, "r"},
+    {"POP_INT", op::POP_INT, "w"},
+    {"POP_FLOAT", op::POP_FLOAT, "w"},
+    {"PUSH_VARS", op::PUSH_VARS, "R"},
+    {"POP_VARS", op::POP_VARS, "W"},
+    {"CLEAR_LOCALS", op::CLEAR_LOCALS, "L"},
+    {"SAVE_LOCALS", op::SAVE_LOCALS, "L"},
+    {"RESTORE_LOCALS", op::RESTORE_LOCALS, "L"},
+    {"CALL", op::CALL, "C"},
+    {"RETURN_VALUES", op::RETURN_VALUES, "V"},
+    // the host's own
+    {"PRINT", HOST_PRINT, "P"},
+    {"END", HOST_END, ""},
+};
+
+const OpInfo *find_op(const std::string &name) {
+    for (const OpInfo &o : kOps)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+struct Fail {
+    std::string message;
+};
+
+struct Operand {
+    enum Type { VAR, NUMBER, STRING, LABEL } type;
+    std::string text;  // variable name with its sigil, label, or string contents
+    bool is_float = false;
+    int32_t ivalue = 0;
+    float fvalue = 0;
+};
+
+bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+
+std::string trim(const std::string &s) {
+    size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+std::string upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Splits on commas outside strings; strips a comment outside strings.
+std::vector<std::string> split_operands(const std::string &s) {
+    std::vector<std::string> parts;
+    std::string cur;
+    bool in_string = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (in_string) {
+            cur += c;
+            if (c == '\\' && i + 1 < s.size()) cur += s[++i];
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+            cur += c;
+        } else if (c == ',') {
+            parts.push_back(trim(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (in_string) throw Fail{"unterminated string"};
+    if (!trim(cur).empty() || !parts.empty()) parts.push_back(trim(cur));
+    for (const std::string &p : parts)
+        if (p.empty()) throw Fail{"empty operand"};
+    return parts;
+}
+
+std::string strip_comment(const std::string &line) {
+    bool in_string = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (in_string && line[i] == '\\') ++i;
+        else if (line[i] == '"') in_string = !in_string;
+        else if (!in_string && line[i] == ';') return line.substr(0, i);
+    }
+    return line;
+}
+
+Operand parse_operand(const std::string &s) {
+    Operand o{};
+    char c = s[0];
+    if (c == '%' || c == '#' || c == '$') {
+        if (s.size() < 2) throw Fail{"variable without a name: " + s};
+        for (size_t i = 1; i < s.size(); ++i)
+            if (!ident_char(s[i])) throw Fail{"bad variable name: " + s};
+        o.type = Operand::VAR;
+        o.text = s;
+        return o;
+    }
+    if (c == '"') {
+        if (s.size() < 2 || s.back() != '"') throw Fail{"bad string: " + s};
+        o.type = Operand::STRING;
+        for (size_t i = 1; i + 1 < s.size(); ++i) {
+            if (s[i] == '\\' && i + 2 < s.size()) {
+                char e = s[++i];
+                o.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+            } else {
+                o.text += s[i];
+            }
+        }
+        return o;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
+        o.type = Operand::NUMBER;
+        char *end = nullptr;
+        bool hex = s.find("0x") != std::string::npos || s.find("0X") != std::string::npos;
+        if (!hex && s.find_first_of(".eE") != std::string::npos) {
+            o.is_float = true;
+            o.fvalue = std::strtof(s.c_str(), &end);
+        } else {
+            long long v = std::strtoll(s.c_str(), &end, 0);
+            if (v < -2147483648LL || v > 4294967295LL) throw Fail{"integer out of range: " + s};
+            o.ivalue = static_cast<int32_t>(static_cast<uint32_t>(v));
+        }
+        if (!end || *end != '\0') throw Fail{"bad number: " + s};
+        return o;
+    }
+    for (char ch : s)
+        if (!ident_char(ch)) throw Fail{"bad operand: " + s};
+    o.type = Operand::LABEL;
+    o.text = s;
+    return o;
+}
+
+class Assembler {
+public:
+    explicit Assembler(Assembly &out) : a_(out) {}
+
+    void line(const std::string &raw) {
+        std::string s = trim(strip_comment(raw));
+        // labels, possibly several, possibly followed by an instruction
+        for (;;) {
+            size_t n = 0;
+            while (n < s.size() && ident_char(s[n])) ++n;
+            if (n == 0 || n >= s.size() || s[n] != ':' || s[0] == '.') break;
+            std::string name = s.substr(0, n);
+            if (labels_.count(name)) throw Fail{"label defined twice: " + name};
+            labels_[name] = here();
+            s = trim(s.substr(n + 1));
+        }
+        if (s.empty()) return;
+        size_t n = 0;
+        while (n < s.size() && !std::isspace(static_cast<unsigned char>(s[n]))) ++n;
+        std::string name = s.substr(0, n);
+        std::vector<std::string> parts = split_operands(trim(s.substr(n)));
+        if (name[0] == '.') return directive(name, parts);
+        const OpInfo *info = find_op(upper(name));
+        if (!info) throw Fail{"unknown instruction: " + name};
+        instruction(*info, parts);
+    }
+
+    void finish() {
+        // A guard, so that running off the end stops instead of running data.
+        emit(HOST_END);
+        for (auto &[at, list] : lists_) {
+            a_.code[at] = here();
+            for (int32_t w : list) emit(w);
+        }
+        for (const Fixup &f : fixups_) {
+            auto it = labels_.find(f.label);
+            if (it == labels_.end()) {
+                line_ = f.line;
+                throw Fail{"undefined label: " + f.label};
+            }
+            a_.code[f.at] = it->second + f.adjust;
+        }
+    }
+
+    int line_ = 0;
+
+private:
+    struct Fixup {
+        int32_t at;
+        std::string label;
+        int32_t adjust;
+        int line;
+    };
+
+    int32_t here() const { return static_cast<int32_t>(a_.code.size()); }
+    void emit(int32_t w) { a_.code.push_back(w); }
+
+    void directive(const std::string &name, const std::vector<std::string> &parts) {
+        if (parts.size() != 1) throw Fail{name + " takes one number"};
+        Operand o = parse_operand(parts[0]);
+        if (o.type != Operand::NUMBER || o.is_float || o.ivalue < 0) throw Fail{name + " takes a number >= 0"};
+        if (name == ".stack") a_.stack_capacity = o.ivalue;
+        else if (name == ".slice") a_.slice_budget = o.ivalue;
+        else throw Fail{"unknown directive: " + name};
+    }
+
+    static int32_t index_of(std::vector<std::string> &names, const std::string &name, bool *added = nullptr) {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return static_cast<int32_t>(i);
+        names.push_back(name);
+        if (added) *added = true;
+        return static_cast<int32_t>(names.size() - 1);
+    }
+
+    int32_t variable(const std::string &v, int32_t *kind) {
+        bool added = false;
+        switch (v[0]) {
+        case '%': {
+            *kind = op::KIND_INT;
+            int32_t i = index_of(a_.int_names, v, &added);
+            if (added) a_.int_init.push_back(0);
+            return i;
+        }
+        case '#': {
+            *kind = op::KIND_FLOAT;
+            int32_t i = index_of(a_.float_names, v, &added);
+            if (added) a_.float_init.push_back(0.0f);
+            return i;
+        }
+        default: {
+            *kind = op::KIND_STRING;
+            int32_t i = index_of(a_.string_names, v, &added);
+            if (added) a_.string_init.emplace_back();
+            return i;
+        }
+        }
+    }
+
+    // A constant is a variable of its own, named by its value.
+    int32_t constant(const Operand &o, int32_t *kind) {
+        bool added = false;
+        if (o.type == Operand::STRING) {
+            *kind = op::KIND_STRING;
+            int32_t i = index_of(a_.string_names, "\"" + o.text + "\"", &added);
+            if (added) a_.string_init.push_back(o.text);
+            return i;
+        }
+        if (o.is_float) {
+            *kind = op::KIND_FLOAT;
+            char name[32];
+            std::snprintf(name, sizeof name, "=%.9g", static_cast<double>(o.fvalue));
+            int32_t i = index_of(a_.float_names, name, &added);
+            if (added) a_.float_init.push_back(o.fvalue);
+            return i;
+        }
+        *kind = op::KIND_INT;
+        int32_t i = index_of(a_.int_names, "=" + std::to_string(o.ivalue), &added);
+        if (added) a_.int_init.push_back(o.ivalue);
+        return i;
+    }
+
+    // Emits kind and index; returns the kind.
+    int32_t ref(const std::string &text, bool writable, bool strings_ok) {
+        Operand o = parse_operand(text);
+        int32_t kind = 0, index = 0;
+        if (o.type == Operand::VAR) {
+            index = variable(o.text, &kind);
+        } else if (o.type == Operand::NUMBER || (o.type == Operand::STRING && strings_ok)) {
+            if (writable) throw Fail{"a constant cannot be written: " + text};
+            index = constant(o, &kind);
+        } else {
+            throw Fail{"expected a variable: " + text};
+        }
+        emit(kind);
+        emit(index);
+        return kind;
+    }
+
+    int32_t int_index(const std::string &text, bool writable) {
+        Operand o = parse_operand(text);
+        int32_t kind = 0, index = 0;
+        if (o.type == Operand::VAR && o.text[0] == '%') index = variable(o.text, &kind);
+        else if (o.type == Operand::NUMBER && !o.is_float && !writable) index = constant(o, &kind);
+        else throw Fail{"expected an integer variable: " + text};
+        emit(index);
+        return index;
+    }
+
+    void target(const std::string &text, int32_t adjust = 0) {
+        Operand o = parse_operand(text);
+        if (o.type != Operand::LABEL) throw Fail{"expected a label: " + text};
+        fixups_.push_back({here(), o.text, adjust, line_});
+        emit(0);
+    }
+
+    void instruction(const OpInfo &info, const std::vector<std::string> &parts) {
+        size_t fixed = 0;
+        for (const char *l = info.layout; *l; ++l)
+            if (std::islower(static_cast<unsigned char>(*l))) ++fixed;
+        bool rest = info.layout[0] && std::isupper(static_cast<unsigned char>(info.layout[std::strlen(info.layout) - 1]));
+        if (info.layout[0] == 'C') fixed = 2;
+        if (rest ? parts.size() < fixed : parts.size() != fixed)
+            throw Fail{std::string(info.name) + " takes " + (rest ? "at least " : "") + std::to_string(fixed) +
+                       " operand(s)"};
+        emit(info.code);
+        size_t p = 0;
+        int32_t first_kind = 0;
+        auto count_rest = [&] {
+            emit(static_cast<int32_t>(parts.size() - p));
+        };
+        for (const char *l = info.layout; *l; ++l) {
+            switch (*l) {
+            case 'r': {
+                int32_t k = ref(parts[p++], false, info.code == op::MOVE);
+                if (p == 1) first_kind = k;
+                break;
+            }
+            case 'w': {
+                int32_t k = ref(parts[p++], true, false);
+                if (p == 1) first_kind = k;
+                break;
+            }
+            case 't':
+                // A float NEXT resumes one word past its target word: aim one short.
+                target(parts[p++], info.code == op::NEXT && first_kind != op::KIND_INT ? -1 : 0);
+                break;
+            case 'i': int_index(parts[p++], false); break;
+            case 'j': int_index(parts[p++], true); break;
+            case 'T': count_rest(); while (p < parts.size()) target(parts[p++]); break;
+            case 'R': count_rest(); while (p < parts.size()) ref(parts[p++], false, false); break;
+            case 'W': count_rest(); while (p < parts.size()) ref(parts[p++], true, false); break;
+            case 'V': while (p < parts.size()) ref(parts[p++], false, false); break;
+            case 'P': count_rest(); while (p < parts.size()) ref(parts[p++], false, true); break;
+            case 'L': {
+                std::vector<int32_t> list{static_cast<int32_t>(parts.size())};
+                size_t mark = a_.code.size();
+                while (p < parts.size())
+                    if (ref(parts[p++], true, false) == op::KIND_STRING)
+                        throw Fail{"a saved list holds integer and float variables only"};
+                list.insert(list.end(), a_.code.begin() + static_cast<long>(mark), a_.code.end());
+                a_.code.resize(mark);
+                lists_.emplace_back(here(), list);
+                emit(0);
+                break;
+            }
+            case 'C': {
+                std::string label = parts[0];
+                Operand r = parse_operand(parts[1]);
+                if (r.type != Operand::NUMBER || r.is_float || r.ivalue < 0)
+                    throw Fail{"CALL: the result count must be a number >= 0"};
+                p = 2;
+                count_rest();
+                emit(r.ivalue);
+                while (p < parts.size()) ref(parts[p++], false, false);
+                target(label);
+                break;
+            }
+            }
+        }
+    }
+
+    Assembly &a_;
+    std::map<std::string, int32_t> labels_;
+    std::vector<Fixup> fixups_;
+    std::vector<std::pair<int32_t, std::vector<int32_t>>> lists_;
+};
+
+}  // namespace
+
+bool assemble(const std::string &text, Assembly &out, std::string &error) {
+    out = Assembly{};
+    Assembler as(out);
+    try {
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            ++as.line_;
+            as.line(text.substr(start, end - start));
+            start = end + 1;
+        }
+        as.finish();
+    } catch (const Fail &f) {
+        error = "line " + std::to_string(as.line_) + ": " + f.message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorb::host

@@ -1,0 +1,24 @@
+// Runs an assembled program the way a host does: budgeted slices of
+// VM_Execute, carrying out the host's instructions in between.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "assembler.h"
+
+namespace quorb::host {
+
+struct RunReport {
+    int64_t slices = 0;
+    int64_t cycles = 0;
+    int64_t host_instructions = 0;
+    bool ended = false;  // reached END
+    std::string error;   // set when the run stopped on something the host cannot do
+};
+
+// Program output goes to out; with trace, one line per slice goes there too.
+RunReport run(const Assembly &program, std::ostream &out, bool trace = false);
+
+}  // namespace quorb::host

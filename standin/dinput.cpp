@@ -1,0 +1,118 @@
+// Software DirectInput mouse: hands out the states and errors the host or
+// test queued, one per GetDeviceState.
+#include <cstdlib>
+
+#include "standin/objects.h"
+
+namespace quorb::standin {
+
+using namespace dx;
+
+namespace {
+
+struct Entry {
+    HResult error;  // DI_OK: state is the reading
+    DIMOUSESTATE state;
+};
+
+struct Mouse : IDirectInputDevice {
+    Object obj;
+    bool acquired;
+    Entry queue[max_mouse_queue];
+    int32_t head, count;
+    uint8_t buttons[4];  // as last reported: held buttons stay held
+};
+
+Mouse *as_mouse(const void *p) { return stand_in<Mouse, IDirectInputDevice>(p, Kind::Mouse); }
+
+// A device whose input is lost, or that was never acquired, must be
+// acquired again before it reads.
+HResult lose_on(Mouse *m, HResult error) {
+    if (error == DIERR_INPUTLOST || error == DIERR_NOTACQUIRED) m->acquired = false;
+    return error;
+}
+
+HResult QUORB_DX_CALL mouse_acquire(IDirectInputDevice *self) {
+    if (HResult fault = enter(self, Method::Acquire)) return fault;
+    Mouse *m = as_mouse(self);
+    if (m->acquired) return DI_NOEFFECT;
+    m->acquired = true;
+    return DI_OK;
+}
+
+HResult QUORB_DX_CALL mouse_unacquire(IDirectInputDevice *self) {
+    if (HResult fault = enter(self, Method::Unacquire)) return fault;
+    Mouse *m = as_mouse(self);
+    if (!m->acquired) return DI_NOEFFECT;
+    m->acquired = false;
+    return DI_OK;
+}
+
+HResult QUORB_DX_CALL mouse_get_device_state(IDirectInputDevice *self, uint32_t size, void *state) {
+    Mouse *m = as_mouse(self);
+    if (HResult fault = enter(self, Method::GetDeviceState)) return lose_on(m, fault);
+    if (size != sizeof(DIMOUSESTATE) || !state) return DIERR_INVALIDPARAM;
+    if (!m->acquired) return DIERR_NOTACQUIRED;
+    DIMOUSESTATE reading{0, 0, 0, {m->buttons[0], m->buttons[1], m->buttons[2], m->buttons[3]}};
+    if (m->count) {
+        Entry e = m->queue[m->head];
+        m->head = (m->head + 1) % max_mouse_queue;
+        --m->count;
+        if (e.error) return lose_on(m, e.error);
+        reading = e.state;
+        for (int i = 0; i < 4; ++i) m->buttons[i] = reading.buttons[i];
+    }
+    *static_cast<DIMOUSESTATE *>(state) = reading;
+    return DI_OK;
+}
+
+constexpr IDirectInputDeviceVtbl mouse_vtbl = {
+    .QueryInterface = slot_query_interface<IDirectInputDevice, nullptr>,
+    .AddRef = slot_add_ref<IDirectInputDevice>,
+    .Release = slot_release<IDirectInputDevice>,
+    .GetCapabilities = unsupported,
+    .EnumObjects = unsupported,
+    .GetProperty = unsupported,
+    .SetProperty = unsupported,
+    .Acquire = mouse_acquire,
+    .Unacquire = mouse_unacquire,
+    .GetDeviceState = mouse_get_device_state,
+};
+
+void destroy_mouse(Object *o) { std::free(whole<Mouse, IDirectInputDevice>(o)); }
+
+bool push(IDirectInputDevice *mouse, const Entry &e) {
+    Mouse *m = as_mouse(mouse);
+    if (!m || m->count == max_mouse_queue) return false;
+    m->queue[(m->head + m->count) % max_mouse_queue] = e;
+    ++m->count;
+    return true;
+}
+
+}  // namespace
+
+IDirectInputDevice *create_mouse() {
+    auto *m = static_cast<Mouse *>(std::calloc(1, sizeof(Mouse)));
+    if (!m) return nullptr;
+    m->vtbl = &mouse_vtbl;
+    register_object(&m->obj, static_cast<IDirectInputDevice *>(m), Kind::Mouse, destroy_mouse);
+    return m;
+}
+
+bool mouse_push_state(IDirectInputDevice *mouse, const DIMOUSESTATE &state) { return push(mouse, Entry{DI_OK, state}); }
+
+bool mouse_push_error(IDirectInputDevice *mouse, HResult error) {
+    return error != DI_OK && push(mouse, Entry{error, {}});
+}
+
+int32_t mouse_queued(IDirectInputDevice *mouse) {
+    Mouse *m = as_mouse(mouse);
+    return m ? m->count : 0;
+}
+
+bool mouse_acquired(IDirectInputDevice *mouse) {
+    Mouse *m = as_mouse(mouse);
+    return m && m->acquired;
+}
+
+}  // namespace quorb::standin

@@ -184,6 +184,13 @@ typedef struct OlvaneSpriteDrawMode {
                                               uint32_t effect_colour, int32_t effect_value)) \
     X(OlvaneSpriteDrawMode *, TPD_BuildSpriteDrawMode, 16, \
       (int32_t mode, uint32_t tint, uint32_t effect_colour, int32_t effect_value)) \
+    X(void, Olvane_TriT, 56, (OlvaneSurfaceDesc *src, int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, \
+                              int32_t y2, int32_t u2, int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3, \
+                              OlvaneSpriteDrawMode *rec)) \
+    X(void, Olvane_QuadT, 72, (OlvaneSurfaceDesc *src, int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, \
+                               int32_t y2, int32_t u2, int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3, \
+                               int32_t x4, int32_t y4, int32_t u4, int32_t v4, OlvaneSpriteDrawMode *rec)) \
+    X(void, Olvane_DrawTexturedPoly, 12, (OlvaneSurfaceDesc *src, int32_t count, OlvaneSpriteDrawMode *rec)) \
     X(void, Olvane_DrawTexture, 16, (OlvaneSurfaceDesc *src, int32_t x, int32_t y, OlvaneSpriteDrawMode *rec)) \
     X(void, Olvane_HoriTextureStrip, 28, \
       (int32_t x1, int32_t u1, int32_t v1, int32_t x2, int32_t u2, int32_t v2, int32_t y)) \

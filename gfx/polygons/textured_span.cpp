@@ -142,6 +142,35 @@ inline bool bilinear4(const OlvaneSurfaceDesc *src, const Walk &w, __m128i steps
     return true;
 }
 
+// Four bilinear samples of consecutive texels of one row pair (unit u step,
+// no v step): the fractions are the same for all four, the taps two
+// unaligned loads per row. Declines like bilinear4.
+template <class S>
+inline bool bilinear4_row(const OlvaneSurfaceDesc *src, const Walk &w, uint32_t mask, uint32_t *out) {
+    const int32_t c = w.col(), r = w.row();
+    if (c + 4 >= src->width || r + 1 >= src->height) return false;
+    const uint8_t *p = src_row<S>(src, r) + c * 4;
+    auto load = [](const uint8_t *q) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)); };
+    const __m128i t0 = load(p), t1 = load(p + 4), b0 = load(p + src->pitch), b1 = load(p + src->pitch + 4);
+    const __m128i m = _mm_set1_epi32(int32_t(mask));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(t0, m), _mm_cmpeq_epi32(t1, m)),
+                               _mm_or_si128(_mm_cmpeq_epi32(b0, m), _mm_cmpeq_epi32(b1, m)));
+    if (_mm_movemask_epi8(hit)) return false;
+    const __m128i fu = _mm_set1_epi16(int16_t(w.u >> 8 & 255)), fv = _mm_set1_epi16(int16_t(w.v >> 8 & 255));
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    const __m128i gu = _mm_sub_epi16(full, fu), gv = _mm_sub_epi16(full, fv);
+    auto lerp = [](__m128i a, __m128i b, __m128i f, __m128i g) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
+    };
+    auto half = [&](__m128i (*unpack)(__m128i, __m128i)) {
+        __m128i top = lerp(unpack(t0, z), unpack(t1, z), fu, gu);
+        __m128i bottom = lerp(unpack(b0, z), unpack(b1, z), fu, gu);
+        return lerp(top, bottom, fv, gv);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(half(_mm_unpacklo_epi8), half(_mm_unpackhi_epi8)));
+    return true;
+}
+
 // Walks the span, drops texels that have the mask colour (compared in the
 // source's own form) and records the rest as runs; Filtered keeps bilinear
 // samples in place of the nearest texels.
@@ -158,7 +187,9 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
     for (int32_t i = 0; i < count; ++i, w.step()) {
         if constexpr (Filtered && S::bytes == 4) {
             // Whole groups of four kept pixels go the vector way.
-            while (i + 4 <= count && bilinear4<S>(src, w, steps_u, steps_v, reduced, out)) {
+            const bool unit = du == 65536 && dv == 0;
+            while (i + 4 <= count && (unit ? bilinear4_row<S>(src, w, reduced, out)
+                                           : bilinear4<S>(src, w, steps_u, steps_v, reduced, out))) {
                 if (start < 0) start = i;
                 out += 4, i += 4;
                 w.skip(4);

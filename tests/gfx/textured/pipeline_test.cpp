@@ -4,6 +4,7 @@
 // against the pixel-by-pixel model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <tuple>
 
@@ -92,6 +93,13 @@ olvane::FillSpan random_span(std::mt19937 &rng) {
     s.u = u0, s.v = v0;
     s.u_step = w > 1 ? (u1 - u0) / (w - 1) : 0;
     s.v_step = rng() % 3 == 0 || w <= 1 ? 0 : (v1 - v0) / (w - 1);
+    if (rng() % 4 == 0 && w > 0) {
+        // Unit steps along one texel row, as upright textures at their own size have.
+        w = std::min(w, TW - 1);
+        s.x_right = s.x_left + w;
+        s.u = int32_t(rng() % uint32_t((TW - w) * 65536));
+        s.u_step = 65536, s.v_step = 0;
+    }
     s.left_colour = int32_t(rng() & 0xFFFFFF);
     s.right_colour = int32_t(rng() & 0xFFFFFF);
     return s;

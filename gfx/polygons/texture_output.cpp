@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "core/draw_mode.h"
-#include "core/draw_state.h"
 #include "polygons/textured.h"
 
 namespace olvane {

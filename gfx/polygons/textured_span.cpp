@@ -89,6 +89,14 @@ uint32_t bilinear(const OlvaneSurfaceDesc *src, int32_t u, int32_t v, uint32_t m
     return bilinear_at<S>(src, src_row<S>(src, r), c, r, uint32_t(u), uint32_t(v), mask);
 }
 
+// a + ((b - a) * f >> 8) in 16-bit lanes, a and b 0 … 255, f7 the fraction
+// f (0 … 255) times 128: the high half of 2(b - a) × 128f is exactly the
+// rounded-down quotient.
+inline __m128i lerp_lanes(__m128i a, __m128i b, __m128i f7) {
+    __m128i d = _mm_sub_epi16(b, a);
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_add_epi16(d, d), f7));
+}
+
 // Four bilinear samples of a 32-bit source at once, the same rule as
 // interpolate() lane by lane. Declines (false) when a pixel needs the edge
 // rule or any tap has the mask colour; the caller then takes them singly.
@@ -125,10 +133,8 @@ inline bool bilinear4(const OlvaneSurfaceDesc *src, const Walk &w, __m128i steps
     __m128i wu01, wu23, wv01, wv23;
     weights(_mm_add_epi32(_mm_set1_epi32(int32_t(w.u)), steps_u), wu01, wu23);
     weights(_mm_add_epi32(_mm_set1_epi32(int32_t(w.v)), steps_v), wv01, wv23);
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-    auto lerp = [&](__m128i a, __m128i b, __m128i f) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(full, f)), _mm_mullo_epi16(b, f)), 8);
-    };
+    const __m128i z = _mm_setzero_si128();
+    auto lerp = [](__m128i a, __m128i b, __m128i f) { return lerp_lanes(a, b, _mm_slli_epi16(f, 7)); };
     // Two pixels: left taps of both, then right taps of both, per row.
     auto two = [&](__m128i top, __m128i bottom, __m128i wu, __m128i wv) {
         top = _mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 2, 0));
@@ -156,16 +162,12 @@ inline bool bilinear4_row(const OlvaneSurfaceDesc *src, const Walk &w, uint32_t 
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(t0, m), _mm_cmpeq_epi32(t1, m)),
                                _mm_or_si128(_mm_cmpeq_epi32(b0, m), _mm_cmpeq_epi32(b1, m)));
     if (_mm_movemask_epi8(hit)) return false;
-    const __m128i fu = _mm_set1_epi16(int16_t(w.u >> 8 & 255)), fv = _mm_set1_epi16(int16_t(w.v >> 8 & 255));
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-    const __m128i gu = _mm_sub_epi16(full, fu), gv = _mm_sub_epi16(full, fv);
-    auto lerp = [](__m128i a, __m128i b, __m128i f, __m128i g) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
-    };
+    const __m128i fu = _mm_set1_epi16(int16_t((w.u >> 8 & 255) << 7)), fv = _mm_set1_epi16(int16_t((w.v >> 8 & 255) << 7));
+    const __m128i z = _mm_setzero_si128();
     auto half = [&](__m128i (*unpack)(__m128i, __m128i)) {
-        __m128i top = lerp(unpack(t0, z), unpack(t1, z), fu, gu);
-        __m128i bottom = lerp(unpack(b0, z), unpack(b1, z), fu, gu);
-        return lerp(top, bottom, fv, gv);
+        __m128i top = lerp_lanes(unpack(t0, z), unpack(t1, z), fu);
+        __m128i bottom = lerp_lanes(unpack(b0, z), unpack(b1, z), fu);
+        return lerp_lanes(top, bottom, fv);
     };
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(half(_mm_unpacklo_epi8), half(_mm_unpackhi_epi8)));
     return true;
@@ -182,19 +184,24 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
     TexelRun *run = textured_state.runs;
     int32_t start = -1;
     Walk w{uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv)};
+    const bool unit = du == 65536 && dv == 0;
+    int32_t retry = 0;
     const __m128i steps_u = _mm_setr_epi32(0, du, int32_t(2u * uint32_t(du)), int32_t(3u * uint32_t(du)));
     const __m128i steps_v = _mm_setr_epi32(0, dv, int32_t(2u * uint32_t(dv)), int32_t(3u * uint32_t(dv)));
     for (int32_t i = 0; i < count; ++i, w.step()) {
         if constexpr (Filtered && S::bytes == 4) {
-            // Whole groups of four kept pixels go the vector way.
-            const bool unit = du == 65536 && dv == 0;
-            while (i + 4 <= count && (unit ? bilinear4_row<S>(src, w, reduced, out)
-                                           : bilinear4<S>(src, w, steps_u, steps_v, reduced, out))) {
-                if (start < 0) start = i;
-                out += 4, i += 4;
-                w.skip(4);
+            // Whole groups of four kept pixels go the vector way; a declined
+            // group is taken singly before the next try.
+            if (i >= retry) {
+                while (i + 4 <= count && (unit ? bilinear4_row<S>(src, w, reduced, out)
+                                               : bilinear4<S>(src, w, steps_u, steps_v, reduced, out))) {
+                    if (start < 0) start = i;
+                    out += 4, i += 4;
+                    w.skip(4);
+                }
+                if (i == count) break;
+                retry = i + 4;
             }
-            if (i == count) break;
         }
         const uint8_t *row = src_row<S>(src, w.row());
         const uint8_t *p = row + w.col() * S::bytes;

@@ -1,10 +1,14 @@
 // Output routines of textured spans: one per output mode and destination
 // format, each writing the texel line along the run table in one of three
 // ways (unmasked, masked under the output mode, through the source's alpha).
+#include <emmintrin.h>
+
+#include <cstring>
 #include <type_traits>
 
 #include "core/draw_mode.h"
 #include "polygons/textured.h"
+#include "primitives/span_run.h"
 
 namespace olvane {
 namespace {
@@ -57,6 +61,20 @@ constexpr uint32_t dest_value(uint32_t t) {
     return rgb_for_buffer(t, F::format);
 }
 
+// Four 0x00RRGGBB texels to 16-bit pixel values in 32-bit lanes, as
+// dest_value does one.
+template <class F>
+inline __m128i texels_to_fields(__m128i t) {
+    static constexpr int place[3] = {16, 8, 0};
+    __m128i v = _mm_setzero_si128();
+    for (int k = 0; k < 3; ++k) {
+        const Channel ch = F::channels[k];
+        __m128i c = _mm_and_si128(_mm_srli_epi32(t, place[k] + 8 - ch.bits), _mm_set1_epi32(int32_t(ch.max())));
+        v = _mm_or_si128(v, _mm_slli_epi32(c, ch.shift));
+    }
+    return v;
+}
+
 // ---- Per-pixel alpha of format-5 sources ------------------------------------------
 // The alpha is cut to the weight the format can show; no weight leaves the
 // pixel, a full one copies the texel.
@@ -89,6 +107,18 @@ inline void alpha_pixel(uint8_t *p, uint32_t t) {
 
 template <class F, class Op>
 inline void combine_run(uint8_t *p, const uint32_t *t, int32_t n, int32_t level) {
+    if constexpr (std::is_same_v<Op, OutCopy> && F::bytes == 4) {
+        // 32-bit texels are stored as they are.
+        std::memcpy(p, t, size_t(n) * 4);
+        return;
+    } else if constexpr (std::is_same_v<Op, OutCopy> && F::bytes == 2) {
+        // Eight texels per step: each channel's top bits moved into its field.
+        for (; n >= 8; n -= 8, t += 8, p += 16) {
+            __m128i lo = texels_to_fields<F>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+            __m128i hi = texels_to_fields<F>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 4)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p), span::pack_low_halves(lo, hi));
+        }
+    }
     for (int32_t i = 0; i < n; ++i, p += F::bytes) {
         uint32_t d = Op::reads_dest ? F::load(p) : 0;
         F::store(p, Op::template pixel<F>(dest_value<F>(t[i]), d, level));

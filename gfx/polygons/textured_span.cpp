@@ -176,6 +176,20 @@ inline bool bilinear4_row(const OlvaneSurfaceDesc *src, const Walk &w, uint32_t 
 // Walks the span, drops texels that have the mask colour (compared in the
 // source's own form) and records the rest as runs; Filtered keeps bilinear
 // samples in place of the nearest texels.
+// Four 16-bit pixel values (in 32-bit lanes) to texels, as read_back does
+// one: each field's bits at the top of its 8-bit channel.
+template <class S>
+inline __m128i fields_to_texels(__m128i x) {
+    static constexpr int place[3] = {16, 8, 0};
+    __m128i t = _mm_setzero_si128();
+    for (int k = 0; k < 3; ++k) {
+        const Channel ch = S::channels[k];
+        __m128i c = _mm_and_si128(_mm_srli_epi32(x, ch.shift), _mm_set1_epi32(int32_t(ch.max())));
+        t = _mm_or_si128(t, _mm_slli_epi32(c, place[k] + 8 - ch.bits));
+    }
+    return t;
+}
+
 template <class S, bool Filtered>
 int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
     const uint32_t key = rgb_for_buffer(uint32_t(src->mask_colour), S::format);
@@ -189,6 +203,24 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
     const __m128i steps_u = _mm_setr_epi32(0, du, int32_t(2u * uint32_t(du)), int32_t(3u * uint32_t(du)));
     const __m128i steps_v = _mm_setr_epi32(0, dv, int32_t(2u * uint32_t(dv)), int32_t(3u * uint32_t(dv)));
     for (int32_t i = 0; i < count; ++i, w.step()) {
+        if constexpr (!Filtered && S::bytes == 2) {
+            // Along one texel row, eight unmasked texels at a time.
+            if (unit && i >= retry) {
+                const __m128i k = _mm_set1_epi16(int16_t(key));
+                for (; i + 8 <= count; i += 8, w.skip(8)) {
+                    const __m128i raw =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(src_row<S>(src, w.row()) + w.col() * 2));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi16(raw, k))) break;
+                    if (start < 0) start = i;
+                    const __m128i z = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), fields_to_texels<S>(_mm_unpacklo_epi16(raw, z)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), fields_to_texels<S>(_mm_unpackhi_epi16(raw, z)));
+                    out += 8;
+                }
+                if (i == count) break;
+                retry = i + 8;
+            }
+        }
         if constexpr (Filtered && S::bytes == 4) {
             // Whole groups of four kept pixels go the vector way; a declined
             // group is taken singly before the next try.

@@ -125,7 +125,10 @@ void BM_Olvane(benchmark::State &state, Kind kind, bool rotated) {
 // rows sample (their texel coordinates start at texel centres, where the
 // bilinear taps are half a texel apart); without it pixman samples texel
 // centres, which its upright bilinear path reduces to a copy.
-void BM_Pixman(benchmark::State &state, bool bilinear, pixman_op_t op, bool to565, bool rotated, bool half_texel) {
+// tint: a solid component-alpha mask of 0xC08040, pixman's per-channel
+// multiply, beside our tint effect.
+void BM_Pixman(benchmark::State &state, bool bilinear, pixman_op_t op, bool to565, bool rotated, bool half_texel,
+               bool tint) {
     Scene &sc = scene();
     pixman_image_t *src =
         to565 ? pixman_image_create_bits(PIXMAN_r5g6b5, TS, TS, reinterpret_cast<uint32_t *>(sc.tex16.data()), TS * 2)
@@ -150,12 +153,16 @@ void BM_Pixman(benchmark::State &state, bool bilinear, pixman_op_t op, bool to56
     pixman_region32_init_rects(&clip, rows.data(), int(rows.size()));
     pixman_image_set_clip_region32(dst, &clip);
     pixman_box32_t *ext = pixman_region32_extents(&clip);
+    const pixman_color_t tint_colour{0xC0C0, 0x8080, 0x4040, 0xFFFF};
+    pixman_image_t *mask = tint ? pixman_image_create_solid_fill(&tint_colour) : nullptr;
+    if (mask) pixman_image_set_component_alpha(mask, 1);
     for (auto _ : state) {
-        pixman_image_composite32(op, src, nullptr, dst, ext->x1, ext->y1, 0, 0, ext->x1, ext->y1, ext->x2 - ext->x1,
+        pixman_image_composite32(op, src, mask, dst, ext->x1, ext->y1, 0, 0, ext->x1, ext->y1, ext->x2 - ext->x1,
                                  ext->y2 - ext->y1);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * area(rows));
+    if (mask) pixman_image_unref(mask);
     pixman_region32_fini(&clip);
     pixman_image_unref(src);
     pixman_image_unref(dst);
@@ -166,20 +173,22 @@ void register_all() {
         const std::string shape = rotated ? "rotated" : "upright";
         benchmark::RegisterBenchmark(("olvane_direct32/" + shape).c_str(), BM_Olvane, DIRECT32, rotated);
         benchmark::RegisterBenchmark(("pixman_nearest_src32/" + shape).c_str(), BM_Pixman, false, PIXMAN_OP_SRC,
-                                     false, rotated, false);
+                                     false, rotated, false, false);
         benchmark::RegisterBenchmark(("pixman_nearest_over32/" + shape).c_str(), BM_Pixman, false, PIXMAN_OP_OVER,
-                                     false, rotated, false);
+                                     false, rotated, false, false);
         benchmark::RegisterBenchmark(("olvane_masked565/" + shape).c_str(), BM_Olvane, MASKED565, rotated);
         benchmark::RegisterBenchmark(("pixman_nearest_src565/" + shape).c_str(), BM_Pixman, false, PIXMAN_OP_SRC,
-                                     true, rotated, false);
+                                     true, rotated, false, false);
         benchmark::RegisterBenchmark(("olvane_bilinear32/" + shape).c_str(), BM_Olvane, BILINEAR32, rotated);
         benchmark::RegisterBenchmark(("pixman_bilinear_src32/" + shape).c_str(), BM_Pixman, true, PIXMAN_OP_SRC,
-                                     false, rotated, false);
+                                     false, rotated, false, false);
         benchmark::RegisterBenchmark(("pixman_bilinear_src32_half_texel/" + shape).c_str(), BM_Pixman, true,
-                                     PIXMAN_OP_SRC, false, rotated, true);
+                                     PIXMAN_OP_SRC, false, rotated, true, false);
         benchmark::RegisterBenchmark(("pixman_bilinear_over32/" + shape).c_str(), BM_Pixman, true, PIXMAN_OP_OVER,
-                                     false, rotated, false);
+                                     false, rotated, false, false);
         benchmark::RegisterBenchmark(("olvane_tint_effect32/" + shape).c_str(), BM_Olvane, EFFECT32, rotated);
+        benchmark::RegisterBenchmark(("pixman_nearest_src32_tint/" + shape).c_str(), BM_Pixman, false, PIXMAN_OP_SRC,
+                                     false, rotated, false, true);
     }
 }
 

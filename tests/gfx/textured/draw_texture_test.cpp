@@ -237,3 +237,30 @@ TEST_F(DrawTexture, WiderThanTheTexelLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A descriptor from the library carries the pitch shift of a power-of-two
+// pitch; rows read through it are the same rows.
+TEST(DrawTexturePitchShift, PowerOfTwoPitchReadsTheSameRows) {
+    Olvane_Init_Lib();
+    model::Texture t(256, 4, model::XRGB, 8);
+    OlvaneSurfaceDesc *src = Olvane_AllocSurfaceDesc(model::XRGB, t.buf.pixels(), t.buf.pitch(), 256, 4);
+    ASSERT_EQ(src->pitch_shift, 10);
+    for (int32_t mode : {0, int32_t(0x80000000u)})
+        for (int32_t df : {model::F565, model::XRGB}) {
+            OlvaneSpriteDrawMode *rec = TPD_BuildSpriteDrawMode(mode, 0xFFFFFF, 0, 0);
+            model::GuardedBuffer a(256, 4, df), b(256, 4, df);
+            a.fill(0), b.fill(0);
+            a.bind();
+            Olvane_DrawTexture(src, 0, 0, rec);
+            b.bind();
+            Olvane_DrawTexture(&t.desc, 0, 0, rec);
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 256; ++x) ASSERT_EQ(a.get(x, y), b.get(x, y)) << x << ", " << y;
+            TPD_Free(rec);
+        }
+    Olvane_FreeSurfaceDesc(src);
+}
+
+}  // namespace

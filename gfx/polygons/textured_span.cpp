@@ -173,9 +173,6 @@ inline bool bilinear4_row(const OlvaneSurfaceDesc *src, const Walk &w, uint32_t 
     return true;
 }
 
-// Walks the span, drops texels that have the mask colour (compared in the
-// source's own form) and records the rest as runs; Filtered keeps bilinear
-// samples in place of the nearest texels.
 // Four 16-bit pixel values (in 32-bit lanes) to texels, as read_back does
 // one: each field's bits at the top of its 8-bit channel.
 template <class S>
@@ -190,6 +187,9 @@ inline __m128i fields_to_texels(__m128i x) {
     return t;
 }
 
+// Walks the span, drops texels that have the mask colour (compared in the
+// source's own form) and records the rest as runs; Filtered keeps bilinear
+// samples in place of the nearest texels.
 template <class S, bool Filtered>
 int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
     const uint32_t key = rgb_for_buffer(uint32_t(src->mask_colour), S::format);

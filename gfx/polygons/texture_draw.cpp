@@ -21,7 +21,8 @@ QUORB_API(void) Olvane_DrawTexture(OlvaneSurfaceDesc *src, int32_t x, int32_t y,
     if (!spans) return;
     for (int32_t k = 0; k < rows; ++k) {
         const int32_t r = top + k;
-        spans[k] = {r, x_left, 0xFFFFFF, (x_left - x) * 65536, (r - y) * 65536, x_right, 0xFFFFFF, 65536, 0};
+        const int32_t u = int32_t(uint32_t(x_left - x) << 16), v = int32_t(uint32_t(r - y) << 16);
+        spans[k] = {r, x_left, 0xFFFFFF, u, v, x_right, 0xFFFFFF, 65536, 0};
     }
     olvane::draw_textured_spans(&draw_state.dest_desc, src, spans, rows, rec);
 }

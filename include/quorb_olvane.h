@@ -143,8 +143,60 @@ typedef struct OlvaneSurfaceDesc {
       (int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode, int32_t inside)) \
     /* end of primitive exports */
 
+/*
+ * Sprite draw mode record: how textured drawing treats its texels. Made by
+ * TPD_Alloc or TPD_BuildSpriteDrawMode, freed by TPD_Free; the host keeps the
+ * pointer and passes it to the textured drawing exports.
+ */
+typedef struct OlvaneTexelEffect {
+    int32_t type;    /* 0 ends the list */
+    uint32_t *src;   /* words read (null: the library's texel line, or its */
+    uint32_t *dst;   /* gouraud line as the source of types 5 to 7)        */
+    int32_t param[4];
+} OlvaneTexelEffect;
+
+#define OLVANE_TEXEL_EFFECTS 32
+
+typedef struct OlvaneSpriteDrawMode {
+    int32_t masked;           /* mask-coloured texels keep the destination */
+    int32_t filtered;         /* kept texels are bilinear samples */
+    int32_t mask_compression; /* masking happens while fetching */
+    int32_t effect_count;
+    OlvaneTexelEffect effects[OLVANE_TEXEL_EFFECTS];
+    int32_t output_mode;      /* 0 none, 1 copy, 2 level, 3 50 %, 4 add, 5 subtract */
+    int32_t output_param;
+    int32_t blend_level;      /* 1 … 253, output mode 2 */
+    int32_t gouraud;          /* the gouraud line is filled before the effects */
+} OlvaneSpriteDrawMode;
+
 /* Flat, Gouraud and textured polygons; sprite draw modes. */
 #define QUORB_OLVANE_EXPORTS_POLYGONS(X) \
+    /* Textured drawing and sprite draw modes. */ \
+    X(OlvaneSpriteDrawMode *, TPD_Alloc, 0, (void)) \
+    X(int32_t, TPD_Free, 4, (OlvaneSpriteDrawMode *rec)) \
+    X(int32_t, TPD_AddTexelEffect, 32, (OlvaneSpriteDrawMode *rec, int32_t type, void *src, void *dst, \
+                                        int32_t p1, int32_t p2, int32_t p3, int32_t p4)) \
+    X(int32_t, TPD_SetOutputEffect, 16, (OlvaneSpriteDrawMode *rec, int32_t effect, int32_t param, int32_t level)) \
+    X(OlvaneSpriteDrawMode *, TPD_SetMaskCompression, 8, (OlvaneSpriteDrawMode *rec, int32_t flag)) \
+    X(int32_t, TPD_GetMaskCompression, 4, (OlvaneSpriteDrawMode *rec)) \
+    X(int32_t, TPD_GetGouruaudState, 4, (OlvaneSpriteDrawMode *rec)) \
+    X(int32_t, TPD_UpdateSpriteDrawMode, 20, (OlvaneSpriteDrawMode *rec, int32_t mode, uint32_t tint, \
+                                              uint32_t effect_colour, int32_t effect_value)) \
+    X(OlvaneSpriteDrawMode *, TPD_BuildSpriteDrawMode, 16, \
+      (int32_t mode, uint32_t tint, uint32_t effect_colour, int32_t effect_value)) \
+    X(void, Olvane_TriT, 56, (OlvaneSurfaceDesc *src, int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, \
+                              int32_t y2, int32_t u2, int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3, \
+                              OlvaneSpriteDrawMode *rec)) \
+    X(void, Olvane_QuadT, 72, (OlvaneSurfaceDesc *src, int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, \
+                               int32_t y2, int32_t u2, int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3, \
+                               int32_t x4, int32_t y4, int32_t u4, int32_t v4, OlvaneSpriteDrawMode *rec)) \
+    X(void, Olvane_DrawTexturedPoly, 12, (OlvaneSurfaceDesc *src, int32_t count, OlvaneSpriteDrawMode *rec)) \
+    X(void, Olvane_DrawTexture, 16, (OlvaneSurfaceDesc *src, int32_t x, int32_t y, OlvaneSpriteDrawMode *rec)) \
+    X(void, Olvane_HoriTextureStrip, 28, \
+      (int32_t x1, int32_t u1, int32_t v1, int32_t x2, int32_t u2, int32_t v2, int32_t y)) \
+    X(void, Olvane_VertTextureStrip, 28, \
+      (int32_t y1, int32_t u1, int32_t v1, int32_t y2, int32_t u2, int32_t v2, int32_t x)) \
+    /* end of textured exports */ \
     /* Flat polygons; colours 0xAARRGGBB, mode bits 4 to 15 (solid when clear). */ \
     X(void, Olvane_Tri, 32, \
       (int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, uint32_t colour, int32_t mode)) \

@@ -2,6 +2,7 @@
 #include <cpuid.h>
 
 #include "core/draw_state.h"
+#include "polygons/textured.h"
 
 namespace olvane {
 
@@ -51,5 +52,6 @@ QUORB_API(int32_t) Olvane_Init_Lib(void) {
     // The per-format tables of the textured span routines and the texel-effect
     // table are filled here, after the tables above, once textured drawing
     // exists.
+    olvane::init_textured_tables();
     return 1;
 }

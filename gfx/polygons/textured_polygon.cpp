@@ -69,22 +69,22 @@ struct TexturedRows {
 
 void draw_textured(const OlvaneSurfaceDesc *src, int32_t n, const OlvaneSpriteDrawMode *rec) {
     if (!rec || !src || src->width <= 0 || src->height <= 0) return;
-    const Polygon p = polygon_vertices.polygon(n);
+    const Polygon p = polygon_state.vertices.polygon(n);
     ScanSetup s;
     if (!setup_scan(p, s)) return;
     // Texel coordinates outside the source are cut to its edges, in the
     // vertex buffer itself.
     for (int32_t k = 0; k < n; ++k) {
-        polygon_vertices.u[k] = std::clamp(polygon_vertices.u[k], 0, src->width - 1);
-        polygon_vertices.v[k] = std::clamp(polygon_vertices.v[k], 0, src->height - 1);
+        polygon_state.vertices.u[k] = std::clamp(polygon_state.vertices.u[k], 0, src->width - 1);
+        polygon_state.vertices.v[k] = std::clamp(polygon_state.vertices.v[k], 0, src->height - 1);
     }
     const int32_t count = gather_spans(p, s, TexturedRows{s.vp, rec->gouraud != 0});
     if (count > 0) draw_textured_spans(&draw_state.dest_desc, src, s.spans, count, rec);
 }
 
 void set(int32_t slot, int32_t x, int32_t y, int32_t u, int32_t v) {
-    polygon_vertices.set(slot, x, y);
-    polygon_vertices.u[slot] = u, polygon_vertices.v[slot] = v;
+    polygon_state.vertices.set(slot, x, y);
+    polygon_state.vertices.u[slot] = u, polygon_state.vertices.v[slot] = v;
 }
 
 }  // namespace

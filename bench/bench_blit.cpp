@@ -218,6 +218,14 @@ public:
                 seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
+    // The median of repeated runs where there is one, else the single run.
+    double time_of(const std::string &name) const {
+        for (const std::string &n : {name + "_median", name}) {
+            auto it = seconds.find(n);
+            if (it != seconds.end()) return it->second;
+        }
+        return 0;
+    }
 };
 
 }  // namespace
@@ -242,11 +250,11 @@ int main(int argc, char **argv) {
         {"BM_Blit_ARGB_over_XRGB_Random", "BM_Pixman_ARGB_over_XRGB_Random", 1.0},
         {"BM_Blit_ARGB_over_XRGB_Sprite", "BM_Pixman_ARGB_over_XRGB_Sprite", 1.0},
     };
-    std::printf("\nSpeed against the reference (reference time over ours, same run; >1 is faster):\n");
+    std::printf("\nSpeed against the reference (reference time over ours, same run, medians when repeated; >1 is faster):\n");
     for (const auto &p : pairs) {
-        const auto a = reporter.seconds.find(p.ours), b = reporter.seconds.find(p.reference);
-        if (a == reporter.seconds.end() || b == reporter.seconds.end() || a->second <= 0) continue;
-        double speed = b->second / a->second;
+        double ours = reporter.time_of(p.ours), reference = reporter.time_of(p.reference);
+        if (ours <= 0 || reference <= 0) continue;
+        double speed = reference / ours;
         if (p.target > 0)
             std::printf("  %-30s vs %-32s %5.2fx  (target %.1fx: %s)\n", p.ours, p.reference, speed, p.target,
                         speed >= p.target ? "met" : "missed");

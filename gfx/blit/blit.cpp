@@ -259,19 +259,22 @@ struct AlphaGroup {
     }
     __m128i over(__m128i d) const {
         const __m128i rb_mask = _mm_set1_epi32(0x00FF00FF);
-        __m128i w = _mm_max_epi16(_mm_srli_epi32(s, 24), _mm_and_si128(full, _mm_set1_epi32(256)));
+        // Green and alpha in 16-bit lanes; the alpha copied into both lanes
+        // of its pixel is the weight.
+        __m128i sga = _mm_srli_epi16(s, 8);
+        __m128i w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+        w = _mm_max_epi16(w, _mm_and_si128(full, _mm_set1_epi16(256)));
         if constexpr (Masked) w = _mm_andnot_si128(skip, w);
-        w = _mm_or_si128(w, _mm_slli_epi32(w, 16));
         __m128i nw = _mm_sub_epi16(_mm_set1_epi16(256), w);
         __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(d, rb_mask), nw),
                                                   _mm_mullo_epi16(_mm_and_si128(s, rb_mask), w)),
                                     8);
-        __m128i ga = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(d, 8), nw), _mm_mullo_epi16(_mm_srli_epi16(s, 8), w));
+        __m128i ga = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(d, 8), nw), _mm_mullo_epi16(sga, w));
         // The top byte stays the destination's where the pixel is left out
         // and becomes the source's where it is copied: both come out of the
         // weights. Blended pixels get 0 there.
-        __m128i keep_top = _mm_and_si128(_mm_or_si128(skip, full), _mm_set1_epi32(int32_t(0xFF000000)));
-        return _mm_or_si128(rb, _mm_and_si128(ga, _mm_or_si128(keep_top, _mm_set1_epi32(0x0000FF00))));
+        __m128i clear_top = _mm_andnot_si128(_mm_or_si128(skip, full), _mm_set1_epi32(int32_t(0xFF000000)));
+        return _mm_or_si128(rb, _mm_and_si128(ga, _mm_andnot_si128(clear_top, _mm_set1_epi32(int32_t(0xFF00FF00)))));
     }
 };
 

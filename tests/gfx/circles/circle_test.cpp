@@ -168,6 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"mostly outside on the left", -2, 24, 12, 8},
                       FillCase{"wide and flat", 30, 24, 60, 2}, FillCase{"tall and thin", 30, 24, 2, 40}));
 
+TEST_F(Circles, HugeEllipseCoveringTheViewportFillsItExactly) {
+    GuardedBuffer buf(64, 48, F565);
+    buf.fill(0);
+    buf.bind(kView);
+    auto before = buf.snapshot();
+    Olvane_Ellipse(32, 24, 1 << 30, 1 << 30, 0xFFFFFF, 2);
+    Points want;
+    for (int32_t y = kView.top; y < kView.bottom; ++y)
+        for (int32_t x = kView.left; x < kView.right; ++x) want.insert({x, y});
+    EXPECT_EQ(changed_from(buf, 0), want);
+    EXPECT_TRUE(buf.unchanged_outside(before, kView));
+}
+
 TEST_F(Circles, FilledInsideTakesTheUnclippedShapeInEveryFormat) {
     for (int32_t format : all_formats) {
         GuardedBuffer buf(64, 48, format);

@@ -20,7 +20,8 @@ constexpr int32_t W = 640, H = 480;
 struct Picture {
     std::vector<uint32_t> words;  // 32-bit storage keeps rows 4-byte aligned
     int32_t pitch;
-    explicit Picture(int32_t bytes_per_pixel) : words(size_t(W) * H * bytes_per_pixel / 4 + 16), pitch(W * bytes_per_pixel) {}
+    explicit Picture(int32_t bytes_per_pixel)
+        : words(size_t(W) * H * bytes_per_pixel / 4 + 16), pitch(W * bytes_per_pixel) {}
     uint8_t *bytes() { return reinterpret_cast<uint8_t *>(words.data()); }
 };
 
@@ -47,7 +48,8 @@ void fill_sprite(Picture &p, uint32_t seed) {
 
 // Every fourth pixel in the mask colour.
 void sprinkle(Picture &p, int32_t bytes_per_pixel, uint32_t value) {
-    for (int32_t i = 0; i < W * H; i += 4) std::memcpy(p.bytes() + size_t(i) * bytes_per_pixel, &value, bytes_per_pixel);
+    for (int32_t i = 0; i < W * H; i += 4)
+        std::memcpy(p.bytes() + size_t(i) * bytes_per_pixel, &value, bytes_per_pixel);
 }
 
 void bind(Picture &dest, int32_t dest_format, Picture &src, int32_t src_format) {
@@ -250,7 +252,8 @@ int main(int argc, char **argv) {
         {"BM_Blit_ARGB_over_XRGB_Random", "BM_Pixman_ARGB_over_XRGB_Random", 1.0},
         {"BM_Blit_ARGB_over_XRGB_Sprite", "BM_Pixman_ARGB_over_XRGB_Sprite", 1.0},
     };
-    std::printf("\nSpeed against the reference (reference time over ours, same run, medians when repeated; >1 is faster):\n");
+    std::printf("\nSpeed against the reference (reference time over ours, same run, medians when repeated;"
+                " >1 is faster):\n");
     for (const auto &p : pairs) {
         double ours = reporter.time_of(p.ours), reference = reporter.time_of(p.reference);
         if (ours <= 0 || reference <= 0) continue;

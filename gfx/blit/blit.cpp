@@ -40,7 +40,7 @@ struct Pair {
                                                                                   : MaskAs::Raw;
 
     static uint32_t mask_value(uint32_t mask) {
-        if constexpr (mask_as == MaskAs::ToDest) return rgb_for_buffer(mask, D::format) & (D::bytes == 3 ? 0xFFFFFF : ~0u);
+        if constexpr (mask_as == MaskAs::ToDest) return rgb_for_buffer(mask, D::format);
         else if constexpr (mask_as == MaskAs::ToSource) return rgb_for_buffer(mask, S::format);
         else return mask;
     }
@@ -347,7 +347,8 @@ constexpr PairTable make_pair_table(std::index_sequence<I...>) {
 }
 
 template <bool Vector, bool Masked>
-constexpr PairTable pair_table = make_pair_table<Vector, Masked>(std::make_index_sequence<FORMAT_SLOTS * FORMAT_SLOTS>{});
+constexpr PairTable pair_table =
+    make_pair_table<Vector, Masked>(std::make_index_sequence<FORMAT_SLOTS * FORMAT_SLOTS>{});
 
 // Indexed by [MMX state][transparent].
 constexpr const PairTable *blit_tables[2][2] = {{&pair_table<false, false>, &pair_table<false, true>},

@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FillCase{"left", 10, 24, 9, 7}, FillCase{"right", 52, 24, 9, 7}, FillCase{"top", 30, 8, 12, 6},
                       FillCase{"bottom", 30, 40, 12, 6}, FillCase{"top left corner", 9, 7, 6, 6},
                       FillCase{"bottom right corner", 55, 41, 6, 6}, FillCase{"all four edges", 32, 24, 40, 30},
-                      FillCase{"touching the right edge", 45, 24, 11, 5}, FillCase{"touching the bottom edge", 30, 36, 5, 6},
+                      FillCase{"touching the right edge", 45, 24, 11, 5},
+                      FillCase{"touching the bottom edge", 30, 36, 5, 6},
                       FillCase{"mostly outside on the left", -2, 24, 12, 8},
                       FillCase{"wide and flat", 30, 24, 60, 2}, FillCase{"tall and thin", 30, 24, 2, 40}));
 

@@ -287,6 +287,8 @@ struct AlphaGroup {
 template <class D, bool Masked>
 inline void row_alpha32(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
     const __m128i m = _mm_set1_epi32(int32_t(maskv));
+    // Unrolled: the loop's own work is a fair share of so short a body.
+#pragma GCC unroll 4
     for (; n >= 4; n -= 4, dp += 16, sp += 16) {
         AlphaGroup<Masked> g(sp, m);
         if (_mm_movemask_epi8(g.skip) == 0xFFFF) continue;

@@ -218,6 +218,7 @@ inline void row_convert(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t mask
     dp += head * D::bytes;
     sp += head * S::bytes;
     n -= head;
+#pragma GCC unroll 4
     for (; n >= 8; n -= 8, dp += 8 * D::bytes, sp += 8 * S::bytes) {
         Eight s = load8<S>(sp);
         __m128i lo = to_rgb_vec<S>(s.lo), hi = to_rgb_vec<S>(s.hi);

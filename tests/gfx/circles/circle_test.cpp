@@ -183,15 +183,21 @@ TEST_F(Circles, HugeEllipseCoveringTheViewportFillsItExactly) {
 }
 
 TEST_F(Circles, FilledInsideTakesTheUnclippedShapeInEveryFormat) {
-    for (int32_t format : all_formats) {
-        GuardedBuffer buf(64, 48, format);
-        buf.fill(0);
-        buf.bind(kView);
-        auto before = buf.snapshot();
-        Olvane_Ellipse(30, 24, 13, 9, 0xFFFFFF, 2);
-        EXPECT_EQ(changed_from(buf, 0), filled_nc(30, 24, 13, 9)) << format;
-        EXPECT_TRUE(buf.unchanged_outside(before, kView));
-    }
+    // Boxes inside kView, the last two touching its inner limits
+    // (left and top inclusive, right − 1 and bottom − 1).
+    const struct {
+        int32_t cx, cy, rx, ry;
+    } cases[] = {{30, 24, 13, 9}, {42, 32, 13, 9}, {21, 15, 13, 9}};
+    for (auto c : cases)
+        for (int32_t format : all_formats) {
+            GuardedBuffer buf(64, 48, format);
+            buf.fill(0);
+            buf.bind(kView);
+            auto before = buf.snapshot();
+            Olvane_Ellipse(c.cx, c.cy, c.rx, c.ry, 0xFFFFFF, 2);
+            EXPECT_EQ(changed_from(buf, 0), filled_nc(c.cx, c.cy, c.rx, c.ry)) << c.cx << ", " << c.cy;
+            EXPECT_TRUE(buf.unchanged_outside(before, kView));
+        }
 }
 
 TEST_F(Circles, FilledStoresTheConvertedColour) {

@@ -40,7 +40,7 @@ struct Pair {
                                                                                   : MaskAs::Raw;
 
     static uint32_t mask_value(uint32_t mask) {
-        if constexpr (mask_as == MaskAs::ToDest) return rgb_for_buffer(mask, D::format) & (D::bytes == 3 ? 0xFFFFFF : ~0u);
+        if constexpr (mask_as == MaskAs::ToDest) return rgb_for_buffer(mask, D::format);
         else if constexpr (mask_as == MaskAs::ToSource) return rgb_for_buffer(mask, S::format);
         else return mask;
     }
@@ -116,41 +116,30 @@ inline void row_scalar(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv
 using span::load;
 using span::store;
 
-inline __m128i shift_left(__m128i v, int n) { return n >= 0 ? _mm_slli_epi32(v, n) : _mm_srli_epi32(v, -n); }
-
-// Where the top bits of an 8-bit channel k land in 0x00RRGGBB for a field
-// of ch.bits bits.
-constexpr int rgb_position(int k, const Channel &ch) { return 16 - 8 * k + 8 - ch.bits; }
-
-// Four pixel values in 32-bit lanes to 0x00RRGGBB and back.
-template <class S>
-inline __m128i to_rgb_vec(__m128i v) {
-    if constexpr (S::bytes == 2) {
-        __m128i c = _mm_setzero_si128();
-        for (int k = 0; k < 3; ++k) {
-            const Channel ch = S::channels[k];
-            int pos = rgb_position(k, ch);
-            c = _mm_or_si128(c, _mm_and_si128(shift_left(v, pos - ch.shift), _mm_set1_epi32(int32_t(ch.max() << pos))));
-        }
-        return c;
-    } else {
-        return v;
-    }
+template <int N>
+inline __m128i shift_left(__m128i v) {
+    if constexpr (N >= 0) return _mm_slli_epi32(v, N);
+    else return _mm_srli_epi32(v, -N);
 }
 
-template <class D>
-inline __m128i from_rgb_vec(__m128i c) {
-    if constexpr (D::bytes == 2) {
-        __m128i v = _mm_setzero_si128();
-        for (int k = 0; k < 3; ++k) {
-            const Channel ch = D::channels[k];
-            int pos = rgb_position(k, ch);
-            v = _mm_or_si128(v, _mm_and_si128(shift_left(c, ch.shift - pos), _mm_set1_epi32(int32_t(ch.max() << ch.shift))));
-        }
-        return v;
-    } else {
-        return c;
-    }
+// Where the top bits of 8-bit channel K land in 0x00RRGGBB for a field of
+// the format's width.
+template <class F, int K>
+constexpr int rgb_position = 16 - 8 * K + 8 - F::channels[K].bits;
+
+// Four pixel values in 32-bit lanes to 0x00RRGGBB; the shifts and masks
+// are constants of the format.
+template <class S, int K>
+inline __m128i field_to_rgb(__m128i v) {
+    constexpr Channel ch = S::channels[K];
+    constexpr int pos = rgb_position<S, K>;
+    return _mm_and_si128(shift_left<pos - ch.shift>(v), _mm_set1_epi32(int32_t(ch.max() << pos)));
+}
+template <class S>
+inline __m128i to_rgb_vec(__m128i v) {
+    if constexpr (S::bytes == 2)
+        return _mm_or_si128(_mm_or_si128(field_to_rgb<S, 0>(v), field_to_rgb<S, 1>(v)), field_to_rgb<S, 2>(v));
+    else return v;
 }
 
 // Eight pixels as two vectors of 32-bit lanes, 16-bit values zero-extended.
@@ -198,56 +187,113 @@ inline void row_masked_same(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t 
     row_scalar<F, F, true>(dp, sp, n, maskv);
 }
 
+// 0x00RRGGBB in 32-bit lanes to 16-bit pixel values in the lanes' top
+// halves. Green's top bits already sit k places above their field; one
+// multiply-add moves red and blue to the same k places above theirs.
+template <class D>
+inline __m128i rgb_to_high16(__m128i c) {
+    constexpr Channel r = D::channels[0], g = D::channels[1], b = D::channels[2];
+    constexpr int k = 16 - g.bits - g.shift;
+    static_assert(r.bits == 5 && b.bits == 5 && b.shift == 0 && k >= 3 && r.shift + k - 3 < 15);
+    constexpr uint32_t green = ((1u << g.bits) - 1) << (16 - g.bits);
+    // Lanes of 16 bits: blue's and red's top five bits, each at bits 3 … 7.
+    __m128i rb = _mm_and_si128(c, _mm_set1_epi32(0x00F800F8));
+    __m128i t = _mm_madd_epi16(rb, _mm_set1_epi32(int32_t((1u << (r.shift + k - 3)) << 16 | 1u << (k - 3))));
+    t = _mm_or_si128(t, _mm_and_si128(c, _mm_set1_epi32(int32_t(green))));
+    return _mm_slli_epi32(t, 16 - k);
+}
+
+template <class D>
+inline __m128i pack_high_halves(__m128i a, __m128i b) {
+    return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+
 // Conversions between 16-bit and 32-bit formats, eight pixels a step.
 template <class D, class S, bool Masked>
 inline void row_convert(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
     const __m128i m = _mm_set1_epi32(int32_t(maskv));
+    // Single pixels up to a 16-byte boundary of the destination.
+    int32_t head = span::head_pixels<D>(dp, n);
+    row_scalar<D, S, Masked>(dp, sp, head, maskv);
+    dp += head * D::bytes;
+    sp += head * S::bytes;
+    n -= head;
+#pragma GCC unroll 4
     for (; n >= 8; n -= 8, dp += 8 * D::bytes, sp += 8 * S::bytes) {
         Eight s = load8<S>(sp);
-        Eight out{from_rgb_vec<D>(to_rgb_vec<S>(s.lo)), from_rgb_vec<D>(to_rgb_vec<S>(s.hi))};
-        if constexpr (Masked) {
-            __m128i eq_lo = _mm_cmpeq_epi32(s.lo, m), eq_hi = _mm_cmpeq_epi32(s.hi, m);
-            if (_mm_movemask_epi8(_mm_or_si128(eq_lo, eq_hi))) {
-                Eight d = load8<D>(dp);
-                out = {select(eq_lo, d.lo, out.lo), select(eq_hi, d.hi, out.hi)};
+        __m128i lo = to_rgb_vec<S>(s.lo), hi = to_rgb_vec<S>(s.hi);
+        if constexpr (D::bytes == 2) {
+            __m128i out = pack_high_halves<D>(rgb_to_high16<D>(lo), rgb_to_high16<D>(hi));
+            if constexpr (Masked) {
+                __m128i eq = _mm_packs_epi32(_mm_cmpeq_epi32(s.lo, m), _mm_cmpeq_epi32(s.hi, m));
+                if (_mm_movemask_epi8(eq)) out = select(eq, load(dp), out);
             }
+            store(dp, out);
+        } else {
+            Eight out{lo, hi};
+            if constexpr (Masked) {
+                __m128i eq_lo = _mm_cmpeq_epi32(s.lo, m), eq_hi = _mm_cmpeq_epi32(s.hi, m);
+                if (_mm_movemask_epi8(_mm_or_si128(eq_lo, eq_hi))) {
+                    Eight d = load8<D>(dp);
+                    out = {select(eq_lo, d.lo, out.lo), select(eq_hi, d.hi, out.hi)};
+                }
+            }
+            store8<D>(dp, out);
         }
-        store8<D>(dp, out);
     }
     row_scalar<D, S, Masked>(dp, sp, n, maskv);
 }
 
-// Alpha source onto a 32-bit destination, four pixels a step: whole groups
-// that are clear or opaque skip the arithmetic.
+// Four alpha-source pixels: which are left out and which are nearly opaque.
+template <bool Masked>
+struct AlphaGroup {
+    __m128i s, skip, full;
+    AlphaGroup(const uint8_t *sp, __m128i m) {
+        s = load(sp);
+        __m128i a = _mm_srli_epi32(s, 24);
+        skip = _mm_cmpeq_epi32(a, _mm_setzero_si128());
+        full = _mm_cmpgt_epi32(a, _mm_set1_epi32(253));
+        if constexpr (Masked) {
+            skip = _mm_or_si128(skip, _mm_cmpeq_epi32(s, m));
+            full = _mm_andnot_si128(skip, full);
+        }
+    }
+    __m128i over(__m128i d) const {
+        const __m128i rb_mask = _mm_set1_epi32(0x00FF00FF);
+        // Green and alpha in 16-bit lanes; the alpha copied into both lanes
+        // of its pixel is the weight.
+        __m128i sga = _mm_srli_epi16(s, 8);
+        __m128i w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+        w = _mm_max_epi16(w, _mm_and_si128(full, _mm_set1_epi16(256)));
+        if constexpr (Masked) w = _mm_andnot_si128(skip, w);
+        __m128i nw = _mm_sub_epi16(_mm_set1_epi16(256), w);
+        __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(d, rb_mask), nw),
+                                                  _mm_mullo_epi16(_mm_and_si128(s, rb_mask), w)),
+                                    8);
+        __m128i ga = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(d, 8), nw), _mm_mullo_epi16(sga, w));
+        // The top byte stays the destination's where the pixel is left out
+        // and becomes the source's where it is copied: both come out of the
+        // weights. Blended pixels get 0 there.
+        __m128i clear_top = _mm_andnot_si128(_mm_or_si128(skip, full), _mm_set1_epi32(int32_t(0xFF000000)));
+        return _mm_or_si128(rb, _mm_and_si128(ga, _mm_andnot_si128(clear_top, _mm_set1_epi32(int32_t(0xFF00FF00)))));
+    }
+};
+
+// Alpha source onto a 32-bit destination, on the packed red-and-blue and
+// green-and-alpha halves. Each pixel gets a weight w: its alpha, 256 when
+// nearly opaque, 0 when left out; every channel becomes
+// (d * (256 - w) + s * w) >> 8, the same as d + floor((s - d) * w / 256),
+// within an unsigned 16-bit lane. Four pixels a step; a step that is all
+// clear or all opaque skips the arithmetic.
 template <class D, bool Masked>
 inline void row_alpha32(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
-    const __m128i z = _mm_setzero_si128(), m = _mm_set1_epi32(int32_t(maskv)), c256 = _mm_set1_epi16(256),
-                  colour = _mm_set1_epi32(0x00FFFFFF), nearly = _mm_set1_epi32(253);
+    const __m128i m = _mm_set1_epi32(int32_t(maskv));
+    // Unrolled: the loop's own work is a fair share of so short a body.
+#pragma GCC unroll 4
     for (; n >= 4; n -= 4, dp += 16, sp += 16) {
-        __m128i s = load(sp);
-        __m128i a = _mm_srli_epi32(s, 24);
-        __m128i skip = _mm_cmpeq_epi32(a, z);
-        if constexpr (Masked) skip = _mm_or_si128(skip, _mm_cmpeq_epi32(s, m));
-        __m128i full = _mm_andnot_si128(skip, _mm_cmpgt_epi32(a, nearly));
-        int skip_bits = _mm_movemask_epi8(skip), full_bits = _mm_movemask_epi8(full);
-        if (skip_bits == 0xFFFF) continue;
-        if (full_bits == 0xFFFF) {
-            store(dp, s);
-            continue;
-        }
-        __m128i d = load(dp);
-        // d + floor((s - d) * a / 256) as (d * (256 - a) + s * a) >> 8, which
-        // stays within an unsigned 16-bit lane.
-        __m128i a16 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-        __m128i alo = _mm_unpacklo_epi32(a16, a16), ahi = _mm_unpackhi_epi32(a16, a16);
-        auto mix = [&](__m128i sv, __m128i dv, __m128i av) {
-            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, _mm_sub_epi16(c256, av)), _mm_mullo_epi16(sv, av)),
-                                  8);
-        };
-        __m128i lo = mix(_mm_unpacklo_epi8(s, z), _mm_unpacklo_epi8(d, z), alo);
-        __m128i hi = mix(_mm_unpackhi_epi8(s, z), _mm_unpackhi_epi8(d, z), ahi);
-        __m128i out = select(full, s, _mm_and_si128(_mm_packus_epi16(lo, hi), colour));
-        store(dp, select(skip, d, out));
+        AlphaGroup<Masked> g(sp, m);
+        if (_mm_movemask_epi8(g.skip) == 0xFFFF) continue;
+        store(dp, _mm_movemask_epi8(g.full) == 0xFFFF ? g.s : g.over(load(dp)));
     }
     row_scalar<D, FormatTraits<PIXFMT_ARGB>, Masked>(dp, sp, n, maskv);
 }
@@ -304,7 +350,8 @@ constexpr PairTable make_pair_table(std::index_sequence<I...>) {
 }
 
 template <bool Vector, bool Masked>
-constexpr PairTable pair_table = make_pair_table<Vector, Masked>(std::make_index_sequence<FORMAT_SLOTS * FORMAT_SLOTS>{});
+constexpr PairTable pair_table =
+    make_pair_table<Vector, Masked>(std::make_index_sequence<FORMAT_SLOTS * FORMAT_SLOTS>{});
 
 // Indexed by [MMX state][transparent].
 constexpr const PairTable *blit_tables[2][2] = {{&pair_table<false, false>, &pair_table<false, true>},

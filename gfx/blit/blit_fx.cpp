@@ -149,7 +149,8 @@ constexpr FxTable make_fx_table() {
     t[FX_ADD] = {formats<OpAdd, Variant::BothColour, Vector>(), formats<OpAdd, Variant::Blend, Vector>()};
     t[FX_SUB] = {formats<OpSub, Variant::BothColour, Vector>(), formats<OpSub, Variant::Blend, Vector>()};
     t[FX_MULT_BLEND] = {FormatRow{}, formats<OpMult, Variant::Blend, Vector>()};
-    t[FX_MULT] = {formats<OpMult, Variant::DestColour, Vector, true>(), formats<OpMult, Variant::Blend, Vector, true>()};
+    t[FX_MULT] = {formats<OpMult, Variant::DestColour, Vector, true>(),
+                  formats<OpMult, Variant::Blend, Vector, true>()};
     return t;
 }
 

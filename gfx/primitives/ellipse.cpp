@@ -125,18 +125,21 @@ QUORB_API(void) Olvane_FilledEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t
     FillSpan *spans = ensure_fill_spans(int32_t(rows));
     if (!spans) return;
     int32_t count = 0;
-    auto emit = [&](int32_t y, int32_t l, int32_t r) {
-        if (y >= v.top && y < v.bottom) spans[count++] = FillSpan{y, l, 0, 0, 0, r, 0, 0, 0};
+    // Row offsets whose rows can be visible: cy + i below the centre,
+    // cy - i + 1 above it. A huge ellipse thus costs only the viewport's rows.
+    auto rows_of = [&](int64_t first, int64_t last, int32_t below) {
+        first = std::max<int64_t>(first, 1);
+        last = std::min<int64_t>(last, int64_t(ry) - 1);
+        for (int64_t i = first; i <= last; ++i) {
+            int32_t hw = half_width(int32_t(i), rx, ry);
+            int32_t left = cx - hw, right = cx + hw;
+            if (left >= v.right || right <= v.left) continue;
+            int32_t y = below ? int32_t(cy + i) : int32_t(cy - i + 1);
+            spans[count++] = FillSpan{y, std::max(left, v.left), 0, 0, 0, std::min(right, v.right), 0, 0, 0};
+        }
     };
-    for (int32_t i = 1; i < ry; ++i) {
-        int32_t hw = half_width(i, rx, ry);
-        int32_t left = cx - hw, right = cx + hw;
-        if (left >= v.right || right <= v.left) continue;
-        left = std::max(left, v.left);
-        right = std::min(right, v.right);
-        emit(cy + i, left, right);
-        emit(cy - i + 1, left, right);
-    }
+    rows_of(int64_t(v.top) - cy, int64_t(v.bottom) - 1 - cy, 1);
+    rows_of(int64_t(cy) + 1 - (int64_t(v.bottom) - 1), int64_t(cy) + 1 - v.top, 0);
     if (count) flat_fill_spans(spans, count, colour, fill_mode(mode));
 }
 

@@ -201,27 +201,34 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, BlitPixel,
     ::testing::Values(
         // 565 <- 565: mask 0x00FF00FF is the pixel 0xF81F.
-        OnePixel{F565, F565, 0xF81F, 0x1234, 0x00FF00FF, 1, 0x1234}, OnePixel{F565, F565, 0xF81E, 0x1234, 0x00FF00FF, 1, 0xF81E},
+        OnePixel{F565, F565, 0xF81F, 0x1234, 0x00FF00FF, 1, 0x1234},
+        OnePixel{F565, F565, 0xF81E, 0x1234, 0x00FF00FF, 1, 0xF81E},
         OnePixel{F565, F565, 0xF81F, 0x1234, 0x00FF00FF, 0, 0xF81F},
         // 24 <- 555: 0x7FFF reads back as F8 F8 F8.
         OnePixel{RGB24, F555, 0x7FFF, 0, 0, 0, 0xF8F8F8},
         // 32 <- ARGB by alpha.
-        OnePixel{XRGB, ARGB, 0x80FF0000, 0x000000FF, 0, 0, 0x007F007F}, OnePixel{XRGB, ARGB, 0x00FF0000, 0x000000FF, 0, 0, 0xFF},
-        OnePixel{XRGB, ARGB, 0xFEFF0000, 0x000000FF, 0, 0, 0xFEFF0000}, OnePixel{XRGB, ARGB, 0xFFFF0000, 0x000000FF, 0, 0, 0xFFFF0000},
+        OnePixel{XRGB, ARGB, 0x80FF0000, 0x000000FF, 0, 0, 0x007F007F},
+        OnePixel{XRGB, ARGB, 0x00FF0000, 0x000000FF, 0, 0, 0xFF},
+        OnePixel{XRGB, ARGB, 0xFEFF0000, 0x000000FF, 0, 0, 0xFEFF0000},
+        OnePixel{XRGB, ARGB, 0xFFFF0000, 0x000000FF, 0, 0, 0xFFFF0000},
         OnePixel{RGB24, ARGB, 0xFF102030, 0x000000FF, 0, 0, 0x102030},
         // 565 <- ARGB: alpha 0x80 is half-way on the fields, 0xFC copies.
-        OnePixel{F565, ARGB, 0x80FFFFFF, 0x0000, 0, 0, 0x7BEF}, OnePixel{F565, ARGB, 0xFC00FF00, 0xFFFF, 0, 0, 0x07E0},
+        OnePixel{F565, ARGB, 0x80FFFFFF, 0x0000, 0, 0, 0x7BEF},
+        OnePixel{F565, ARGB, 0xFC00FF00, 0xFFFF, 0, 0, 0x07E0},
         OnePixel{F565, ARGB, 0x03FFFFFF, 0x0000, 0, 0, 0x0000},
         // Mode 2: nothing on 565 <- 565, an opaque copy on 32 <- 565.
-        OnePixel{F565, F565, 0xF81F, 0x1234, 0, 2, 0x1234}, OnePixel{XRGB, F565, 0xFFFF, 0x1234, 0x00FF00FF, 2, 0xF8FCF8},
+        OnePixel{F565, F565, 0xF81F, 0x1234, 0, 2, 0x1234},
+        OnePixel{XRGB, F565, 0xFFFF, 0x1234, 0x00FF00FF, 2, 0xF8FCF8},
         // 565 <- 555 has no mask test.
         OnePixel{F565, F555, 0x7C1F, 0x1234, 0x00FF00FF, 1, 0xF81F},
         // 32 <- 565 compares with the mask converted to 565; 24 <- 565 with
         // the mask as given.
-        OnePixel{XRGB, F565, 0xF81F, 0x1234, 0x00FF00FF, 1, 0x1234}, OnePixel{RGB24, F565, 0xF81F, 0x1234, 0xF81F, 1, 0x1234},
+        OnePixel{XRGB, F565, 0xF81F, 0x1234, 0x00FF00FF, 1, 0x1234},
+        OnePixel{RGB24, F565, 0xF81F, 0x1234, 0xF81F, 1, 0x1234},
         OnePixel{RGB24, F565, 0xF81F, 0x1234, 0x00FF00FF, 1, 0xF800F8},
         // 565 <- 24 compares the converted pixel with the mask as given.
-        OnePixel{F565, RGB24, 0xFF00FF, 0x1234, 0xF81F, 1, 0x1234}, OnePixel{F565, RGB24, 0xFF00FF, 0x1234, 0xFF00FF, 1, 0xF81F},
+        OnePixel{F565, RGB24, 0xFF00FF, 0x1234, 0xF81F, 1, 0x1234},
+        OnePixel{F565, RGB24, 0xFF00FF, 0x1234, 0xFF00FF, 1, 0xF81F},
         // ARGB <- ARGB copies the words, alpha included.
         OnePixel{ARGB, ARGB, 0x40123456, 0x11111111, 0, 0, 0x40123456}));
 
@@ -273,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
     EveryEdge, BlitClip,
     ::testing::Values(ClipCase{"inside", 10, 8}, ClipCase{"left", -1, 8}, ClipCase{"three left of the edge", 1, 8},
                       ClipCase{"right", 22, 8}, ClipCase{"top", 10, 0}, ClipCase{"bottom", 10, 17},
-                      ClipCase{"top left", -3, -2}, ClipCase{"bottom right", 25, 18}, ClipCase{"at the right edge", 28, 8},
+                      ClipCase{"top left", -3, -2}, ClipCase{"bottom right", 25, 18},
+                      ClipCase{"at the right edge", 28, 8},
                       ClipCase{"at the bottom edge", 10, 20}, ClipCase{"ending at the left edge", -6, 8},
                       ClipCase{"ending at the top edge", 10, -3}, ClipCase{"past the right edge", 29, 8},
                       ClipCase{"past the left edge", -7, 8}, ClipCase{"far away", 500, -400}));

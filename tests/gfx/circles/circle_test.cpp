@@ -164,20 +164,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FillCase{"left", 10, 24, 9, 7}, FillCase{"right", 52, 24, 9, 7}, FillCase{"top", 30, 8, 12, 6},
                       FillCase{"bottom", 30, 40, 12, 6}, FillCase{"top left corner", 9, 7, 6, 6},
                       FillCase{"bottom right corner", 55, 41, 6, 6}, FillCase{"all four edges", 32, 24, 40, 30},
-                      FillCase{"touching the right edge", 45, 24, 11, 5}, FillCase{"touching the bottom edge", 30, 36, 5, 6},
+                      FillCase{"touching the right edge", 45, 24, 11, 5},
+                      FillCase{"touching the bottom edge", 30, 36, 5, 6},
                       FillCase{"mostly outside on the left", -2, 24, 12, 8},
                       FillCase{"wide and flat", 30, 24, 60, 2}, FillCase{"tall and thin", 30, 24, 2, 40}));
 
+TEST_F(Circles, HugeEllipseCoveringTheViewportFillsItExactly) {
+    GuardedBuffer buf(64, 48, F565);
+    buf.fill(0);
+    buf.bind(kView);
+    auto before = buf.snapshot();
+    Olvane_Ellipse(32, 24, 1 << 30, 1 << 30, 0xFFFFFF, 2);
+    Points want;
+    for (int32_t y = kView.top; y < kView.bottom; ++y)
+        for (int32_t x = kView.left; x < kView.right; ++x) want.insert({x, y});
+    EXPECT_EQ(changed_from(buf, 0), want);
+    EXPECT_TRUE(buf.unchanged_outside(before, kView));
+}
+
 TEST_F(Circles, FilledInsideTakesTheUnclippedShapeInEveryFormat) {
-    for (int32_t format : all_formats) {
-        GuardedBuffer buf(64, 48, format);
-        buf.fill(0);
-        buf.bind(kView);
-        auto before = buf.snapshot();
-        Olvane_Ellipse(30, 24, 13, 9, 0xFFFFFF, 2);
-        EXPECT_EQ(changed_from(buf, 0), filled_nc(30, 24, 13, 9)) << format;
-        EXPECT_TRUE(buf.unchanged_outside(before, kView));
-    }
+    // Boxes inside kView, the last two touching its inner limits
+    // (left and top inclusive, right − 1 and bottom − 1).
+    const struct {
+        int32_t cx, cy, rx, ry;
+    } cases[] = {{30, 24, 13, 9}, {42, 32, 13, 9}, {21, 15, 13, 9}};
+    for (auto c : cases)
+        for (int32_t format : all_formats) {
+            GuardedBuffer buf(64, 48, format);
+            buf.fill(0);
+            buf.bind(kView);
+            auto before = buf.snapshot();
+            Olvane_Ellipse(c.cx, c.cy, c.rx, c.ry, 0xFFFFFF, 2);
+            EXPECT_EQ(changed_from(buf, 0), filled_nc(c.cx, c.cy, c.rx, c.ry)) << c.cx << ", " << c.cy;
+            EXPECT_TRUE(buf.unchanged_outside(before, kView));
+        }
 }
 
 TEST_F(Circles, FilledStoresTheConvertedColour) {

@@ -1,0 +1,278 @@
+// Blits of a 640 × 480 picture beside memcpy of the same rows and pixman
+// doing the same conversion or blend, in the same run.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quorb_olvane.h"
+
+namespace {
+
+constexpr int32_t W = 640, H = 480;
+
+struct Picture {
+    std::vector<uint32_t> words;  // 32-bit storage keeps rows 4-byte aligned
+    int32_t pitch;
+    explicit Picture(int32_t bytes_per_pixel)
+        : words(size_t(W) * H * bytes_per_pixel / 4 + 16), pitch(W * bytes_per_pixel) {}
+    uint8_t *bytes() { return reinterpret_cast<uint8_t *>(words.data()); }
+};
+
+uint32_t next(uint32_t &s) {
+    s = s * 1664525u + 1013904223u;
+    return s ^ (s >> 13);
+}
+
+void fill_random(Picture &p, uint32_t seed) {
+    for (uint32_t &w : p.words) w = next(seed);
+}
+
+// A sprite-like alpha picture: runs of clear, opaque and edge pixels.
+void fill_sprite(Picture &p, uint32_t seed) {
+    for (size_t i = 0; i < p.words.size(); ++i) {
+        uint32_t c = next(seed) & 0xFFFFFF;
+        switch ((i / 24) % 3) {
+            case 0: p.words[i] = c; break;                      // alpha 0
+            case 1: p.words[i] = 0xFF000000 | c; break;         // opaque
+            default: p.words[i] = (next(seed) & 0xFF000000) | c;  // edges
+        }
+    }
+}
+
+// Every fourth pixel in the mask colour.
+void sprinkle(Picture &p, int32_t bytes_per_pixel, uint32_t value) {
+    for (int32_t i = 0; i < W * H; i += 4)
+        std::memcpy(p.bytes() + size_t(i) * bytes_per_pixel, &value, bytes_per_pixel);
+}
+
+void bind(Picture &dest, int32_t dest_format, Picture &src, int32_t src_format) {
+    Olvane_SetBuffer(dest.bytes(), dest.pitch, dest_format);
+    Olvane_SetBufferViewPort(0, 0, W, H);
+    Olvane_SetSrcBuffer(src.bytes(), src.pitch, src_format);
+}
+
+void pixels_processed(benchmark::State &state) {
+    state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
+}
+
+// ---- Same format, opaque ------------------------------------------------------
+
+void BM_Blit_XRGB_Opaque(benchmark::State &state) {
+    Picture src(4), dest(4);
+    fill_random(src, 1);
+    bind(dest, 4, src, 4);
+    for (auto _ : state) {
+        Olvane_Blit(0, 0, W, H, 0, 0, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    pixels_processed(state);
+}
+
+void BM_Memcpy_XRGB_Rows(benchmark::State &state) {
+    Picture src(4), dest(4);
+    fill_random(src, 1);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < H; ++y) std::memcpy(dest.bytes() + y * dest.pitch, src.bytes() + y * src.pitch, W * 4);
+        benchmark::ClobberMemory();
+    }
+    pixels_processed(state);
+}
+
+void BM_Blit_565_Opaque(benchmark::State &state) {
+    Picture src(2), dest(2);
+    fill_random(src, 1);
+    bind(dest, 1, src, 1);
+    for (auto _ : state) {
+        Olvane_Blit(0, 0, W, H, 0, 0, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    pixels_processed(state);
+}
+
+void BM_Memcpy_565_Rows(benchmark::State &state) {
+    Picture src(2), dest(2);
+    fill_random(src, 1);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < H; ++y) std::memcpy(dest.bytes() + y * dest.pitch, src.bytes() + y * src.pitch, W * 2);
+        benchmark::ClobberMemory();
+    }
+    pixels_processed(state);
+}
+
+// ---- Conversions ---------------------------------------------------------------
+
+template <int32_t DestFormat, int32_t SrcFormat, int32_t Mmx>
+void BM_Blit_Convert(benchmark::State &state) {
+    Picture src(SrcFormat <= 2 ? 2 : 4), dest(DestFormat <= 2 ? 2 : 4);
+    fill_random(src, 2);
+    bind(dest, DestFormat, src, SrcFormat);
+    Olvane_SetMMXState(Mmx);
+    for (auto _ : state) {
+        Olvane_Blit(0, 0, W, H, 0, 0, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    Olvane_SetMMXState(1);
+    pixels_processed(state);
+}
+
+void pixman_run(benchmark::State &state, pixman_op_t op, pixman_format_code_t dest_format, int32_t dest_bpp,
+                pixman_format_code_t src_format, int32_t src_bpp, bool sprite) {
+    Picture src(src_bpp), dest(dest_bpp);
+    if (sprite) fill_sprite(src, 3);
+    else fill_random(src, 2);
+    fill_random(dest, 4);
+    pixman_image_t *s = pixman_image_create_bits(src_format, W, H, src.words.data(), src.pitch);
+    pixman_image_t *d = pixman_image_create_bits(dest_format, W, H, dest.words.data(), dest.pitch);
+    for (auto _ : state) {
+        pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, W, H);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    pixels_processed(state);
+}
+
+void BM_Pixman_565_to_XRGB(benchmark::State &state) {
+    pixman_run(state, PIXMAN_OP_SRC, PIXMAN_x8r8g8b8, 4, PIXMAN_r5g6b5, 2, false);
+}
+void BM_Pixman_XRGB_to_565(benchmark::State &state) {
+    pixman_run(state, PIXMAN_OP_SRC, PIXMAN_r5g6b5, 2, PIXMAN_x8r8g8b8, 4, false);
+}
+
+// ---- Transparent -------------------------------------------------------------------
+
+void BM_Blit_565_Masked(benchmark::State &state) {
+    Picture src(2), dest(2);
+    fill_random(src, 5);
+    sprinkle(src, 2, 0xF81F);
+    bind(dest, 1, src, 1);
+    for (auto _ : state) {
+        Olvane_Blit(0, 0, W, H, 0, 0, 0x00FF00FF, 1);
+        benchmark::ClobberMemory();
+    }
+    pixels_processed(state);
+}
+
+void BM_Blit_XRGB_Masked(benchmark::State &state) {
+    Picture src(4), dest(4);
+    fill_random(src, 5);
+    sprinkle(src, 4, 0x00FF00FF);
+    bind(dest, 4, src, 4);
+    for (auto _ : state) {
+        Olvane_Blit(0, 0, W, H, 0, 0, 0x00FF00FF, 1);
+        benchmark::ClobberMemory();
+    }
+    pixels_processed(state);
+}
+
+// ---- Alpha ---------------------------------------------------------------------
+
+template <bool Sprite>
+void BM_Blit_ARGB_over_XRGB(benchmark::State &state) {
+    Picture src(4), dest(4);
+    if (Sprite) fill_sprite(src, 3);
+    else fill_random(src, 2);
+    fill_random(dest, 4);
+    bind(dest, 4, src, 5);
+    for (auto _ : state) {
+        Olvane_Blit(0, 0, W, H, 0, 0, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    pixels_processed(state);
+}
+
+template <bool Sprite>
+void BM_Pixman_ARGB_over_XRGB(benchmark::State &state) {
+    pixman_run(state, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 4, PIXMAN_a8r8g8b8, 4, Sprite);
+}
+
+BENCHMARK(BM_Blit_XRGB_Opaque);
+BENCHMARK(BM_Memcpy_XRGB_Rows);
+BENCHMARK(BM_Blit_565_Opaque);
+BENCHMARK(BM_Memcpy_565_Rows);
+BENCHMARK(BM_Blit_Convert<4, 1, 1>)->Name("BM_Blit_565_to_XRGB");
+BENCHMARK(BM_Blit_Convert<4, 1, 0>)->Name("BM_Blit_565_to_XRGB_MMXOff");
+BENCHMARK(BM_Pixman_565_to_XRGB);
+BENCHMARK(BM_Blit_Convert<1, 4, 1>)->Name("BM_Blit_XRGB_to_565");
+BENCHMARK(BM_Blit_Convert<1, 4, 0>)->Name("BM_Blit_XRGB_to_565_MMXOff");
+BENCHMARK(BM_Pixman_XRGB_to_565);
+BENCHMARK(BM_Blit_565_Masked);
+BENCHMARK(BM_Blit_XRGB_Masked);
+BENCHMARK(BM_Blit_ARGB_over_XRGB<false>)->Name("BM_Blit_ARGB_over_XRGB_Random");
+BENCHMARK(BM_Pixman_ARGB_over_XRGB<false>)->Name("BM_Pixman_ARGB_over_XRGB_Random");
+BENCHMARK(BM_Blit_ARGB_over_XRGB<true>)->Name("BM_Blit_ARGB_over_XRGB_Sprite");
+BENCHMARK(BM_Pixman_ARGB_over_XRGB<true>)->Name("BM_Pixman_ARGB_over_XRGB_Sprite");
+
+// Console output as usual, and the time of each run kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The median of repeated runs where there is one, else the single run.
+    double time_of(const std::string &name) const {
+        for (const std::string &n : {name + "_median", name}) {
+            auto it = seconds.find(n);
+            if (it != seconds.end()) return it->second;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Olvane_Init_Lib();
+    // The pairs are close: repeat and interleave by default so that the
+    // ratios come from medians of mixed runs. Flags given on the command
+    // line come later and win.
+    std::vector<char *> args{argv[0]};
+    char repetitions[] = "--benchmark_repetitions=9", interleave[] = "--benchmark_enable_random_interleaving=true",
+         aggregates[] = "--benchmark_report_aggregates_only=true", min_time[] = "--benchmark_min_time=0.1";
+    for (char *a : {repetitions, interleave, aggregates, min_time}) args.push_back(a);
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const struct {
+        const char *ours, *reference;
+        double target;
+    } pairs[] = {
+        {"BM_Blit_XRGB_Opaque", "BM_Memcpy_XRGB_Rows", 0.8},
+        {"BM_Blit_565_Opaque", "BM_Memcpy_565_Rows", 0.8},
+        {"BM_Blit_565_to_XRGB", "BM_Pixman_565_to_XRGB", 1.0},
+        {"BM_Blit_565_to_XRGB_MMXOff", "BM_Pixman_565_to_XRGB", 0},
+        {"BM_Blit_XRGB_to_565", "BM_Pixman_XRGB_to_565", 1.0},
+        {"BM_Blit_XRGB_to_565_MMXOff", "BM_Pixman_XRGB_to_565", 0},
+        {"BM_Blit_565_Masked", "BM_Memcpy_565_Rows", 0},
+        {"BM_Blit_XRGB_Masked", "BM_Memcpy_XRGB_Rows", 0},
+        {"BM_Blit_ARGB_over_XRGB_Random", "BM_Pixman_ARGB_over_XRGB_Random", 1.0},
+        {"BM_Blit_ARGB_over_XRGB_Sprite", "BM_Pixman_ARGB_over_XRGB_Sprite", 1.0},
+    };
+    std::printf("\nSpeed against the reference (reference time over ours, same run, medians when repeated;"
+                " >1 is faster):\n");
+    for (const auto &p : pairs) {
+        double ours = reporter.time_of(p.ours), reference = reporter.time_of(p.reference);
+        if (ours <= 0 || reference <= 0) continue;
+        double speed = reference / ours;
+        if (p.target > 0)
+            std::printf("  %-30s vs %-32s %5.2fx  (target %.1fx: %s)\n", p.ours, p.reference, speed, p.target,
+                        speed >= p.target ? "met" : "missed");
+        else
+            std::printf("  %-30s vs %-32s %5.2fx\n", p.ours, p.reference, speed);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

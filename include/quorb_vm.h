@@ -433,6 +433,8 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
 
 /* Picture files. */
 #define QUORB_VM_EXPORTS_IMAGELOAD(X) \
+    X(int32_t, VM_Image_Load, 4, (int32_t name)) \
+    X(int32_t, VM_Image_QueryLastLoad, 4, (int32_t which)) \
     /* end of image-load exports */
 
 #define QUORB_VM_EXPORTS(X) \

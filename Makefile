@@ -41,7 +41,7 @@ demo: linux
 	build/linux-i386/bin/quorb_host host/samples/demo.qasm
 
 bench: bootstrap
-	$(call build_preset,linux-i386,-DQUORB_BENCH=ON)
+	$(call build_preset,linux-i386)
 	bench/run build/linux-i386/bin
 
 clean:

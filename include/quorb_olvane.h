@@ -74,6 +74,7 @@ typedef struct OlvaneSurfaceDesc {
     X(int32_t, RGBto555, 4, (int32_t colour)) \
     X(int32_t, Quorb_RGB_565to888, 4, (int32_t value)) \
     X(int32_t, Quorb_RGB_555to888, 4, (int32_t value)) \
+    X(int32_t, RGBForBuffer, 8, (int32_t colour, int32_t unused)) \
     X(int32_t, Quorb_RGB_GREY, 4, (int32_t colour)) \
     X(int32_t, Quorb_RGB_FADE, 8, (int32_t colour, float percent)) \
     X(int32_t, Quorb_RGB_SCALE, 8, (int32_t colour, int32_t scale)) \

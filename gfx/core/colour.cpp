@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/draw_state.h"
 #include "core/maths.h"
 #include "core/pixel_format.h"
 #include "core/random.h"
@@ -37,6 +38,8 @@ QUORB_API(int32_t) Quorb_RGB_888to555(int32_t c) { return s(rgb_to_555(u(c))); }
 QUORB_API(int32_t) RGBto555(int32_t c) { return s(rgb_to_555(u(c))); }
 QUORB_API(int32_t) Quorb_RGB_565to888(int32_t v) { return s(buffer_to_rgb(u(v), PIXFMT_565)); }
 QUORB_API(int32_t) Quorb_RGB_555to888(int32_t v) { return s(buffer_to_rgb(u(v), PIXFMT_555)); }
+// The second argument is not used; callers pass anything.
+QUORB_API(int32_t) RGBForBuffer(int32_t c, int32_t) { return s(rgb_for_buffer(u(c), draw_state.dest.format)); }
 
 QUORB_API(int32_t) Quorb_RGB_GREY(int32_t c) { return s(colour::grey(u(c))); }
 

@@ -150,4 +150,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 #undef CASE
 
+// RGBForBuffer converts to whatever destination was set last.
+struct BufferCase {
+    int32_t format;
+    uint32_t colour, expected;
+};
+class RGBForBufferCase : public ::testing::TestWithParam<BufferCase> {};
+TEST_P(RGBForBufferCase, ConvertsToTheDestinationFormat) {
+    uint32_t pixel = 0;
+    Olvane_SetBuffer(&pixel, 4, GetParam().format);
+    EXPECT_EQ(static_cast<uint32_t>(RGBForBuffer(static_cast<int32_t>(GetParam().colour), 12345)),
+              GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RGBForBufferCase,
+    ::testing::Values(BufferCase{1, 0x00FFFFFF, 0xFFFF}, BufferCase{2, 0x00FFFFFF, 0x7FFF},
+                      BufferCase{3, 0x00FFFFFF, 0xFFFFFF}, BufferCase{4, 0x00FFFFFF, 0x00FFFFFF},
+                      BufferCase{1, 0x00123456, 0x11AA}, BufferCase{2, 0x00123456, 0x08CA},
+                      BufferCase{3, 0x7F123456, 0x123456}, BufferCase{4, 0x7F123456, 0x7F123456},
+                      BufferCase{5, 0x7F123456, 0x7F123456}, BufferCase{0, 0x7F123456, 0x7F123456}));
+
 }  // namespace

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "quorb_olvane.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -210,26 +210,6 @@ BENCHMARK(BM_Pixman_ARGB_over_XRGB<false>)->Name("BM_Pixman_ARGB_over_XRGB_Rando
 BENCHMARK(BM_Blit_ARGB_over_XRGB<true>)->Name("BM_Blit_ARGB_over_XRGB_Sprite");
 BENCHMARK(BM_Pixman_ARGB_over_XRGB<true>)->Name("BM_Pixman_ARGB_over_XRGB_Sprite");
 
-// Console output as usual, and the time of each run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The median of repeated runs where there is one, else the single run.
-    double time_of(const std::string &name) const {
-        for (const std::string &n : {name + "_median", name}) {
-            auto it = seconds.find(n);
-            if (it != seconds.end()) return it->second;
-        }
-        return 0;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -244,7 +224,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const struct {
         const char *ours, *reference;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "quorb_vm.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -192,42 +192,26 @@ BENCHMARK(BM_Sort_std<int32_t>)->Name("BM_SortI_std")->Unit(benchmark::kMillisec
 BENCHMARK(BM_Sort_VM<float>)->Name("BM_SortF_VM")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort_std<float>)->Name("BM_SortF_std")->Unit(benchmark::kMillisecond);
 
-// Console output as usual, and the time of each run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
     VM_OpenMemoryManager(100000);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char *pairs[][2] = {
-        {"BM_Alloc_VM", "BM_Alloc_malloc"},
-        {"BM_Alloc_VM", "BM_Alloc_calloc"},
-        {"BM_Mixed_VM", "BM_Mixed_malloc"},
-        {"BM_Mixed_VM", "BM_Mixed_calloc"},
-        {"BM_Append_VM/1000", "BM_Append_std/1000"},
-        {"BM_Append_VM/10000", "BM_Append_std/10000"},
-        {"BM_Append_VM/100000", "BM_Append_std/100000"},
-        {"BM_SortI_VM", "BM_SortI_std"},
-        {"BM_SortF_VM", "BM_SortF_std"},
-    };
-    std::printf("\nRatios (time of the first over the second, same run):\n");
-    for (const auto &p : pairs) {
-        const auto a = reporter.seconds.find(p[0]), b = reporter.seconds.find(p[1]);
-        if (a != reporter.seconds.end() && b != reporter.seconds.end() && b->second > 0)
-            std::printf("  %-22s / %-22s %6.2f\n", p[0], p[1], a->second / b->second);
-    }
+    bench::print_ratios(reporter, "Ratios (time of the first over the second, same run):",
+                        {
+                            {"BM_Alloc_VM", "BM_Alloc_malloc"},
+                            {"BM_Alloc_VM", "BM_Alloc_calloc"},
+                            {"BM_Mixed_VM", "BM_Mixed_malloc"},
+                            {"BM_Mixed_VM", "BM_Mixed_calloc"},
+                            {"BM_Append_VM/1000", "BM_Append_std/1000"},
+                            {"BM_Append_VM/10000", "BM_Append_std/10000"},
+                            {"BM_Append_VM/100000", "BM_Append_std/100000"},
+                            {"BM_SortI_VM", "BM_SortI_std"},
+                            {"BM_SortF_VM", "BM_SortF_std"},
+                        },
+                        22);
     // Linear growth: time per append at 10^4 and 10^5 over that at 10^3.
     const auto base = reporter.seconds.find("BM_Append_VM/1000");
     if (base != reporter.seconds.end())

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "quorb_olvane.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -62,45 +62,33 @@ void pixels_processed(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
 }
 
+// Times the blit of the whole source onto the destination.
+void blit_run(benchmark::State &state, Picture &dest, int32_t dest_format, Picture &src, int32_t src_format,
+              uint32_t mask, int32_t mode) {
+    bind(dest, dest_format, src, src_format);
+    for (auto _ : state) {
+        Olvane_Blit(0, 0, W, H, 0, 0, mask, mode);
+        benchmark::ClobberMemory();
+    }
+    pixels_processed(state);
+}
+
 // ---- Same format, opaque ------------------------------------------------------
 
-void BM_Blit_XRGB_Opaque(benchmark::State &state) {
-    Picture src(4), dest(4);
+template <int32_t Format, int32_t Bytes>
+void BM_Blit_Opaque(benchmark::State &state) {
+    Picture src(Bytes), dest(Bytes);
     fill_random(src, 1);
-    bind(dest, 4, src, 4);
-    for (auto _ : state) {
-        Olvane_Blit(0, 0, W, H, 0, 0, 0, 0);
-        benchmark::ClobberMemory();
-    }
-    pixels_processed(state);
+    blit_run(state, dest, Format, src, Format, 0, 0);
 }
 
-void BM_Memcpy_XRGB_Rows(benchmark::State &state) {
-    Picture src(4), dest(4);
+template <int32_t Bytes>
+void BM_Memcpy_Rows(benchmark::State &state) {
+    Picture src(Bytes), dest(Bytes);
     fill_random(src, 1);
     for (auto _ : state) {
-        for (int32_t y = 0; y < H; ++y) std::memcpy(dest.bytes() + y * dest.pitch, src.bytes() + y * src.pitch, W * 4);
-        benchmark::ClobberMemory();
-    }
-    pixels_processed(state);
-}
-
-void BM_Blit_565_Opaque(benchmark::State &state) {
-    Picture src(2), dest(2);
-    fill_random(src, 1);
-    bind(dest, 1, src, 1);
-    for (auto _ : state) {
-        Olvane_Blit(0, 0, W, H, 0, 0, 0, 0);
-        benchmark::ClobberMemory();
-    }
-    pixels_processed(state);
-}
-
-void BM_Memcpy_565_Rows(benchmark::State &state) {
-    Picture src(2), dest(2);
-    fill_random(src, 1);
-    for (auto _ : state) {
-        for (int32_t y = 0; y < H; ++y) std::memcpy(dest.bytes() + y * dest.pitch, src.bytes() + y * src.pitch, W * 2);
+        for (int32_t y = 0; y < H; ++y)
+            std::memcpy(dest.bytes() + y * dest.pitch, src.bytes() + y * src.pitch, W * Bytes);
         benchmark::ClobberMemory();
     }
     pixels_processed(state);
@@ -112,14 +100,9 @@ template <int32_t DestFormat, int32_t SrcFormat, int32_t Mmx>
 void BM_Blit_Convert(benchmark::State &state) {
     Picture src(SrcFormat <= 2 ? 2 : 4), dest(DestFormat <= 2 ? 2 : 4);
     fill_random(src, 2);
-    bind(dest, DestFormat, src, SrcFormat);
     Olvane_SetMMXState(Mmx);
-    for (auto _ : state) {
-        Olvane_Blit(0, 0, W, H, 0, 0, 0, 0);
-        benchmark::ClobberMemory();
-    }
+    blit_run(state, dest, DestFormat, src, SrcFormat, 0, 0);
     Olvane_SetMMXState(1);
-    pixels_processed(state);
 }
 
 void pixman_run(benchmark::State &state, pixman_op_t op, pixman_format_code_t dest_format, int32_t dest_bpp,
@@ -148,28 +131,13 @@ void BM_Pixman_XRGB_to_565(benchmark::State &state) {
 
 // ---- Transparent -------------------------------------------------------------------
 
-void BM_Blit_565_Masked(benchmark::State &state) {
-    Picture src(2), dest(2);
+// Stored: the mask colour as the source format stores it.
+template <int32_t Format, int32_t Bytes, uint32_t Stored>
+void BM_Blit_Masked(benchmark::State &state) {
+    Picture src(Bytes), dest(Bytes);
     fill_random(src, 5);
-    sprinkle(src, 2, 0xF81F);
-    bind(dest, 1, src, 1);
-    for (auto _ : state) {
-        Olvane_Blit(0, 0, W, H, 0, 0, 0x00FF00FF, 1);
-        benchmark::ClobberMemory();
-    }
-    pixels_processed(state);
-}
-
-void BM_Blit_XRGB_Masked(benchmark::State &state) {
-    Picture src(4), dest(4);
-    fill_random(src, 5);
-    sprinkle(src, 4, 0x00FF00FF);
-    bind(dest, 4, src, 4);
-    for (auto _ : state) {
-        Olvane_Blit(0, 0, W, H, 0, 0, 0x00FF00FF, 1);
-        benchmark::ClobberMemory();
-    }
-    pixels_processed(state);
+    sprinkle(src, Bytes, Stored);
+    blit_run(state, dest, Format, src, Format, 0x00FF00FF, 1);
 }
 
 // ---- Alpha ---------------------------------------------------------------------
@@ -180,12 +148,7 @@ void BM_Blit_ARGB_over_XRGB(benchmark::State &state) {
     if (Sprite) fill_sprite(src, 3);
     else fill_random(src, 2);
     fill_random(dest, 4);
-    bind(dest, 4, src, 5);
-    for (auto _ : state) {
-        Olvane_Blit(0, 0, W, H, 0, 0, 0, 0);
-        benchmark::ClobberMemory();
-    }
-    pixels_processed(state);
+    blit_run(state, dest, 4, src, 5, 0, 0);
 }
 
 template <bool Sprite>
@@ -193,42 +156,22 @@ void BM_Pixman_ARGB_over_XRGB(benchmark::State &state) {
     pixman_run(state, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 4, PIXMAN_a8r8g8b8, 4, Sprite);
 }
 
-BENCHMARK(BM_Blit_XRGB_Opaque);
-BENCHMARK(BM_Memcpy_XRGB_Rows);
-BENCHMARK(BM_Blit_565_Opaque);
-BENCHMARK(BM_Memcpy_565_Rows);
+BENCHMARK(BM_Blit_Opaque<4, 4>)->Name("BM_Blit_XRGB_Opaque");
+BENCHMARK(BM_Memcpy_Rows<4>)->Name("BM_Memcpy_XRGB_Rows");
+BENCHMARK(BM_Blit_Opaque<1, 2>)->Name("BM_Blit_565_Opaque");
+BENCHMARK(BM_Memcpy_Rows<2>)->Name("BM_Memcpy_565_Rows");
 BENCHMARK(BM_Blit_Convert<4, 1, 1>)->Name("BM_Blit_565_to_XRGB");
 BENCHMARK(BM_Blit_Convert<4, 1, 0>)->Name("BM_Blit_565_to_XRGB_MMXOff");
 BENCHMARK(BM_Pixman_565_to_XRGB);
 BENCHMARK(BM_Blit_Convert<1, 4, 1>)->Name("BM_Blit_XRGB_to_565");
 BENCHMARK(BM_Blit_Convert<1, 4, 0>)->Name("BM_Blit_XRGB_to_565_MMXOff");
 BENCHMARK(BM_Pixman_XRGB_to_565);
-BENCHMARK(BM_Blit_565_Masked);
-BENCHMARK(BM_Blit_XRGB_Masked);
+BENCHMARK(BM_Blit_Masked<1, 2, 0xF81F>)->Name("BM_Blit_565_Masked");
+BENCHMARK(BM_Blit_Masked<4, 4, 0x00FF00FF>)->Name("BM_Blit_XRGB_Masked");
 BENCHMARK(BM_Blit_ARGB_over_XRGB<false>)->Name("BM_Blit_ARGB_over_XRGB_Random");
 BENCHMARK(BM_Pixman_ARGB_over_XRGB<false>)->Name("BM_Pixman_ARGB_over_XRGB_Random");
 BENCHMARK(BM_Blit_ARGB_over_XRGB<true>)->Name("BM_Blit_ARGB_over_XRGB_Sprite");
 BENCHMARK(BM_Pixman_ARGB_over_XRGB<true>)->Name("BM_Pixman_ARGB_over_XRGB_Sprite");
-
-// Console output as usual, and the time of each run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The median of repeated runs where there is one, else the single run.
-    double time_of(const std::string &name) const {
-        for (const std::string &n : {name + "_median", name}) {
-            auto it = seconds.find(n);
-            if (it != seconds.end()) return it->second;
-        }
-        return 0;
-    }
-};
 
 }  // namespace
 
@@ -244,7 +187,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const struct {
         const char *ours, *reference;

@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "quorb_olvane.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -154,24 +154,12 @@ BENCHMARK(BM_Olvane<Gouraud, F565>)->Name("Gouraud/565/olvane") SIZES;
 BENCHMARK(BM_Pixman<Gouraud, F565, PIXMAN_a1>)->Name("Gouraud/565/pixman_a1") SIZES;
 BENCHMARK(BM_Pixman<Gouraud, F565, PIXMAN_a8>)->Name("Gouraud/565/pixman_a8") SIZES;
 
-// Console output as usual, and the time of each run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
     Olvane_Init_Lib();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nSpeed of this library over pixman (pixman's time per triangle / ours, same run):\n");
     for (const char *kind : {"Flat", "Gouraud"})

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quorb_vm.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -168,36 +168,20 @@ BENCHMARK(BM_Split_std)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Lines_VM)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lines_fgets)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, and the time of each run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
     VM_OpenMemoryManager(100000);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char *pairs[][2] = {
-        {"BM_Replace_VM", "BM_Replace_std"},
-        {"BM_Split_VM", "BM_Split_std"},
-        {"BM_Lines_VM", "BM_Lines_fgets"},
-    };
-    std::printf("\nRatios (time of the first over the second, same run; target below 2):\n");
-    for (const auto &p : pairs) {
-        const auto a = reporter.seconds.find(p[0]), b = reporter.seconds.find(p[1]);
-        if (a != reporter.seconds.end() && b != reporter.seconds.end() && b->second > 0)
-            std::printf("  %-16s / %-16s %6.2f\n", p[0], p[1], a->second / b->second);
-    }
+    bench::print_ratios(reporter, "Ratios (time of the first over the second, same run; target below 2):",
+                        {
+                            {"BM_Replace_VM", "BM_Replace_std"},
+                            {"BM_Split_VM", "BM_Split_std"},
+                            {"BM_Lines_VM", "BM_Lines_fgets"},
+                        },
+                        16);
     std::remove(text_file().c_str());
     VM_FreeALLBanks();
     VM_CloseMemoryManager();

@@ -42,6 +42,15 @@ inline void put(const Buffer &b, const Viewport &v, int32_t x, int32_t y, uint32
     F::store(b.at(x, y), value);
 }
 
+// The four mirror images (cx ± dx, cy ± dy) of one outline point.
+template <class F, bool Clip>
+inline void put4(const Buffer &b, const Viewport &v, int32_t cx, int32_t cy, int32_t dx, int32_t dy, uint32_t value) {
+    put<F, Clip>(b, v, cx - dx, cy - dy, value);
+    put<F, Clip>(b, v, cx + dx, cy - dy, value);
+    put<F, Clip>(b, v, cx - dx, cy + dy, value);
+    put<F, Clip>(b, v, cx + dx, cy + dy, value);
+}
+
 // Eight-way symmetric circle outline.
 template <class F, bool Clip>
 void circle_points(int32_t cx, int32_t cy, int32_t r, uint32_t value) {
@@ -49,14 +58,8 @@ void circle_points(int32_t cx, int32_t cy, int32_t r, uint32_t value) {
     const Viewport &v = draw_state.viewport;
     for (int32_t i = 0; i < r; ++i) {
         int32_t hw = half_width(i, r, r);
-        put<F, Clip>(b, v, cx - hw, cy - i, value);
-        put<F, Clip>(b, v, cx + hw, cy - i, value);
-        put<F, Clip>(b, v, cx - hw, cy + i, value);
-        put<F, Clip>(b, v, cx + hw, cy + i, value);
-        put<F, Clip>(b, v, cx - i, cy - hw, value);
-        put<F, Clip>(b, v, cx + i, cy - hw, value);
-        put<F, Clip>(b, v, cx - i, cy + hw, value);
-        put<F, Clip>(b, v, cx + i, cy + hw, value);
+        put4<F, Clip>(b, v, cx, cy, hw, i, value);
+        put4<F, Clip>(b, v, cx, cy, i, hw, value);
     }
 }
 
@@ -68,17 +71,11 @@ void ellipse_points(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t val
     const Viewport &v = draw_state.viewport;
     for (int32_t i = 0; i < ry; ++i) {
         int32_t hw = half_width(i, rx, ry);
-        put<F, Clip>(b, v, cx - hw, cy - i, value);
-        put<F, Clip>(b, v, cx + hw, cy - i, value);
-        put<F, Clip>(b, v, cx - hw, cy + i, value);
-        put<F, Clip>(b, v, cx + hw, cy + i, value);
+        put4<F, Clip>(b, v, cx, cy, hw, i, value);
     }
     for (int32_t j = 0; j < rx; ++j) {
         int32_t hh = half_width(j, ry, rx);
-        put<F, Clip>(b, v, cx - j, cy - hh, value);
-        put<F, Clip>(b, v, cx + j, cy - hh, value);
-        put<F, Clip>(b, v, cx - j, cy + hh, value);
-        put<F, Clip>(b, v, cx + j, cy + hh, value);
+        put4<F, Clip>(b, v, cx, cy, j, hh, value);
     }
 }
 

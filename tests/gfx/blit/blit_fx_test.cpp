@@ -68,7 +68,7 @@ TEST_P(BlitFXEffect, Exact) {
     for (int32_t f : all_formats)
         for (int32_t mmx : mmx_states()) {
             Olvane_SetMMXState(mmx);
-            int32_t bpp = f == RGB24 ? 3 : is16(f) ? 2 : 4;
+            int32_t bpp = bytes_of(f);
             GuardedBuffer src(24, 5, f, 24 * bpp + 8), blend(24, 5, f), dest(30, 6, f);
             fill_random(src, 11);
             fill_random(blend, 12);

@@ -87,7 +87,7 @@ struct Source {
 };
 
 Source make_source(const PairRule &r, int32_t w, int32_t h, uint32_t seed) {
-    Source s{GuardedBuffer(w, h, r.src, w * (r.src == RGB24 ? 3 : is16(r.src) ? 2 : 4) + 12), 0};
+    Source s{GuardedBuffer(w, h, r.src, w * bytes_of(r.src) + 12), 0};
     fill_random(s.buf, seed);
     Rng rng{seed * 7 + 1};
     uint32_t hit = 0;

@@ -7,14 +7,14 @@
 
 #include "quorb_olvane.h"
 #include "support/guarded_buffer.h"
+#include "support/olvane_codes.h"
 
 namespace pic {
 
 using quorb::test::GuardedBuffer;
 using quorb::test::Rect;
-
-constexpr int32_t F565 = 1, F555 = 2, RGB24 = 3, XRGB = 4, ARGB = 5;
-inline const int32_t all_formats[] = {F565, F555, RGB24, XRGB, ARGB};
+using namespace quorb::test::formats;
+using quorb::test::mmx_states;
 
 inline bool is16(int32_t f) { return f == F565 || f == F555; }
 
@@ -30,18 +30,6 @@ inline Fields fields_of(int32_t format) {
     return {{{16, 8}, {8, 8}, {0, 8}}};
 }
 
-// 0x00RRGGBB to a stored value, by truncation.
-inline uint32_t to_format(uint32_t c, int32_t format) {
-    if (!is16(format)) return format == RGB24 ? c & 0xFFFFFF : c;
-    Fields fs = fields_of(format);
-    uint32_t v = 0;
-    for (int k = 0; k < 3; ++k) {
-        uint32_t ch = c >> (16 - 8 * k) & 255;
-        v |= (ch >> (8 - fs.f[k].bits)) << fs.f[k].shift;
-    }
-    return v;
-}
-
 // A stored value to 0x00RRGGBB, freed low bits zero; 32-bit words whole.
 inline uint32_t to_rgb(uint32_t v, int32_t format) {
     if (!is16(format)) return v;
@@ -53,8 +41,6 @@ inline uint32_t to_rgb(uint32_t v, int32_t format) {
     }
     return c;
 }
-
-inline uint32_t value_mask(int32_t format) { return is16(format) ? 0xFFFF : format == RGB24 ? 0xFFFFFF : ~0u; }
 
 // Deterministic pixel values.
 struct Rng {
@@ -94,11 +80,6 @@ inline ::testing::AssertionResult same(const GuardedBuffer &a, const Picture &e)
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << std::hex
                                                      << a.get(x, y) << ", want 0x" << e.at(x, y);
     return ::testing::AssertionSuccess();
-}
-
-inline std::vector<int32_t> mmx_states() {
-    if (CPU_CheckMMX()) return {0, 1};
-    return {0};
 }
 
 }  // namespace pic

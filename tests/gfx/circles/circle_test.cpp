@@ -11,6 +11,7 @@
 
 #include "quorb_olvane.h"
 #include "support/guarded_buffer.h"
+#include "support/olvane_codes.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ using quorb::test::GuardedBuffer;
 using quorb::test::Rect;
 using Points = std::set<std::pair<int32_t, int32_t>>;
 
-enum : int32_t { F565 = 1, F555 = 2, RGB24 = 3, XRGB = 4, ARGB = 5 };
-const int32_t all_formats[] = {F565, F555, RGB24, XRGB, ARGB};
+using namespace quorb::test::formats;
 
 int32_t isqrt(int64_t n) {
     int64_t r = 0;

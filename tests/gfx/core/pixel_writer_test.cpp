@@ -6,24 +6,14 @@
 
 #include "quorb_olvane.h"
 #include "support/guarded_buffer.h"
+#include "support/olvane_codes.h"
 
 namespace {
 
 using quorb::test::GuardedBuffer;
 
-enum : int32_t { F565 = 1, F555 = 2, RGB24 = 3, XRGB = 4, ARGB = 5 };
-enum : int32_t {
-    SOLID = 2,
-    BLEND = 16,
-    HALF = 32,
-    ADD = 64,
-    SUB = 128,
-    AND = 256,
-    OR = 512,
-    XOR = 1024,
-    MULT = 2048,
-    RSUB = 4096
-};
+using namespace quorb::test::formats;
+using namespace quorb::test::modes;
 
 struct Case {
     const char *what;

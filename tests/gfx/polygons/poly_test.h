@@ -10,6 +10,7 @@
 
 #include "quorb_olvane.h"
 #include "support/guarded_buffer.h"
+#include "support/olvane_codes.h"
 
 namespace polytest {
 
@@ -18,8 +19,8 @@ using quorb::test::Rect;
 using Point = std::pair<int32_t, int32_t>;  // (x, y)
 using Points = std::set<Point>;
 
-enum : int32_t { F565 = 1, F555 = 2, RGB24 = 3, XRGB = 4, ARGB = 5 };
-inline const int32_t all_formats[] = {F565, F555, RGB24, XRGB, ARGB};
+using namespace quorb::test::formats;
+using quorb::test::mmx_states;
 
 // Pixels that differ from background.
 inline Points changed(const GuardedBuffer &buf, uint32_t background) {
@@ -60,21 +61,6 @@ inline Points inside(const Points &in, const Rect &r) {
     return p;
 }
 
-// 0x00RRGGBB to a format's stored value, written out here on its own.
-inline uint32_t to_format(uint32_t c, int32_t format) {
-    uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
-    if (format == F565) return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-    if (format == F555) return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    if (format == RGB24) return c & 0xFFFFFF;
-    return c;
-}
-
 inline uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
-
-// MMX states to try: off, and on where the processor has it.
-inline std::vector<int32_t> mmx_states() {
-    if (CPU_CheckMMX()) return {0, 1};
-    return {0};
-}
 
 }  // namespace polytest

@@ -8,41 +8,14 @@
 
 #include "quorb_olvane.h"
 #include "support/guarded_buffer.h"
+#include "support/olvane_codes.h"
 
 namespace ref {
 
 using quorb::test::GuardedBuffer;
-
-enum : int32_t { F565 = 1, F555 = 2, RGB24 = 3, XRGB = 4, ARGB = 5 };
-enum : int32_t {
-    SOLID = 2,
-    BLEND = 16,
-    HALF = 32,
-    ADD = 64,
-    SUB = 128,
-    AND = 256,
-    OR = 512,
-    XOR = 1024,
-    MULT = 2048,
-    RSUB = 4096
-};
-
-inline const int32_t all_formats[] = {F565, F555, RGB24, XRGB, ARGB};
-inline const int32_t all_modes[] = {SOLID, BLEND, HALF, ADD, SUB, AND, OR, XOR, MULT, RSUB};
-
-inline int bytes_of(int32_t format) { return format <= F555 ? 2 : format == RGB24 ? 3 : 4; }
-
-// The largest stored value of a format (16-bit words, three bytes, words).
-inline uint32_t value_mask(int32_t format) { return format <= F555 ? 0xFFFF : format == RGB24 ? 0xFFFFFF : 0xFFFFFFFF; }
-
-// 0x00RRGGBB to the format's value, written out here on its own.
-inline uint32_t to_format(uint32_t c, int32_t format) {
-    uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
-    if (format == F565) return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-    if (format == F555) return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    if (format == RGB24) return c & 0xFFFFFF;
-    return c;
-}
+using namespace quorb::test::formats;
+using namespace quorb::test::modes;
+using quorb::test::mmx_states;
 
 // The top-byte result of the 32-bit arithmetic modes with the MMX state on:
 // the mode's rule on the two top bytes.
@@ -82,12 +55,6 @@ inline ::testing::AssertionResult same_row(const GuardedBuffer &a, const Guarded
             return ::testing::AssertionFailure() << std::hex << "pixel (" << std::dec << x << ", " << y << ") is 0x"
                                                  << std::hex << a.get(x, y) << ", want 0x" << e.get(x, y);
     return ::testing::AssertionSuccess();
-}
-
-// MMX states to try: off, and on where the processor has it.
-inline std::vector<int32_t> mmx_states() {
-    if (CPU_CheckMMX()) return {0, 1};
-    return {0};
 }
 
 }  // namespace ref

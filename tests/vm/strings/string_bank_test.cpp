@@ -6,35 +6,11 @@
 #include <string>
 
 #include "quorb_vm.h"
+#include "string_fixture.h"
 
 namespace {
 
-class Strings : public ::testing::Test {
-protected:
-    void SetUp() override { VM_OpenMemoryManager(100); }
-    void TearDown() override {
-        for (int i = 0; i < 8 && VM_UsedBankQuantity() > 0; ++i) VM_FreeALLBanks();
-        VM_CloseMemoryManager();
-    }
-
-    // A string of the given type holding text, with spare room, laid out as
-    // the host lays out its own strings.
-    static int32_t make(int32_t type, const std::string &text, int32_t spare = 3) {
-        const auto n = static_cast<int32_t>(text.size());
-        const bool counted = type != 3;
-        const int32_t h = VM_TypedAlloc(n + spare + (counted ? 5 : 1), type, 0);
-        auto *m = static_cast<char *>(VM_BankPtr(h));
-        if (counted) std::memcpy(m, &n, 4);
-        std::memcpy(m + (counted ? 4 : 0), text.data(), text.size());
-        return h;
-    }
-    static std::string text(int32_t h) {
-        const char *c = VM_StrFirstChrPtr(h);
-        return c ? std::string(c, static_cast<size_t>(VM_StrLen(h))) : std::string();
-    }
-    // The counted string's zero byte sits right after its characters.
-    static bool terminated(int32_t h) { return VM_StrFirstChrPtr(h)[VM_StrLen(h)] == 0; }
-};
+class Strings : public StringTest {};
 
 TEST_F(Strings, NewStringLayout) {
     const int32_t h = VM_NewQuorbStr(10);
@@ -89,11 +65,11 @@ TEST_F(Strings, NonStringsReadAsEmpty) {
 
 // Strings whose fields a host filled in badly are read within their bank.
 TEST_F(Strings, MalformedHostStringsStayInsideTheirBank) {
-    const int32_t big = make(2, "abc");
+    const int32_t big = host_str(2, "abc");
     int32_t huge = 1000;
     std::memcpy(VM_StrPtr(big), &huge, 4);
     EXPECT_EQ(VM_StrLen(big), VM_StrBufferSize(big));
-    const int32_t neg = make(1, "abc");
+    const int32_t neg = host_str(1, "abc");
     int32_t minus = -7;
     std::memcpy(VM_StrPtr(neg), &minus, 4);
     EXPECT_EQ(VM_StrLen(neg), 0);
@@ -116,7 +92,7 @@ TEST_F(Strings, RefreshLength) {
     EXPECT_TRUE(terminated(h));
     EXPECT_EQ(VM_NullStr(h), 0);
     EXPECT_EQ(VM_StrLen(h), 0);
-    const int32_t t3 = make(3, "hello");
+    const int32_t t3 = host_str(3, "hello");
     EXPECT_EQ(VM_StrRefreshLen(t3, 3), 3);
     EXPECT_EQ(VM_StrLen(t3), 3);
     EXPECT_EQ(VM_StrBufferSize(t3), VM_BankSize(t3));
@@ -137,7 +113,7 @@ TEST_F(Strings, ResizeByType) {
     EXPECT_EQ(VM_StrBufferSize(h), 0);
     EXPECT_EQ(VM_StrLen(h), 0);
 
-    const int32_t t3 = make(3, "hello");
+    const int32_t t3 = host_str(3, "hello");
     VM_ResizeStr(t3, 8);
     EXPECT_EQ(VM_BankSize(t3), 9);
     EXPECT_EQ(text(t3), "hello");
@@ -188,7 +164,7 @@ TEST_F(Strings, FailedCreationKeepsNoHandle) {
 class EveryStringType : public Strings, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(EveryStringType, CopyCharactersOut) {
-    const int32_t h = make(GetParam(), "abcdef");
+    const int32_t h = host_str(GetParam(), "abcdef");
     char out[8];
     std::memset(out, '#', sizeof out);
     VM_StrCopyChrsToPtr(h, 2, 3, out);
@@ -204,7 +180,7 @@ TEST_P(EveryStringType, CopyCharactersOut) {
 }
 
 TEST_P(EveryStringType, CopyCloneCombine) {
-    const int32_t src = make(GetParam(), "source");
+    const int32_t src = host_str(GetParam(), "source");
     const int32_t dest = VM_NewQuorbStr(2);
     EXPECT_EQ(VM_CopyStrToStr(dest, src), 6);
     EXPECT_EQ(text(dest), "source");
@@ -222,8 +198,8 @@ TEST_P(EveryStringType, CopyCloneCombine) {
 }
 
 TEST_P(EveryStringType, Concatenate) {
-    const int32_t a = make(GetParam(), "ab");
-    const int32_t b = make(GetParam(), "cd");
+    const int32_t a = host_str(GetParam(), "ab");
+    const int32_t b = host_str(GetParam(), "cd");
     const int32_t dest = VM_NewQuorbStr(0);
     VM_AddStrings(dest, a, b);
     EXPECT_EQ(text(dest), "abcd");
@@ -236,7 +212,7 @@ TEST_P(EveryStringType, Concatenate) {
 }
 
 TEST_P(EveryStringType, PokeToMemory) {
-    const int32_t h = make(GetParam(), "hello");
+    const int32_t h = host_str(GetParam(), "hello");
     char out[12];
     std::memset(out, '#', sizeof out);
     VM_PokeStrToMem(h, out, 3);
@@ -254,7 +230,7 @@ TEST_P(EveryStringType, PokeToMemory) {
 }
 
 TEST_P(EveryStringType, PeekFromMemory) {
-    const int32_t h = make(GetParam(), "12345", 0);
+    const int32_t h = host_str(GetParam(), "12345", 0);
     const int32_t cap = VM_StrBufferSize(h);
     EXPECT_EQ(VM_PeekMemToStr(h, "abc", 0), 3);
     EXPECT_EQ(text(h), "abc");
@@ -340,7 +316,7 @@ TEST_F(Strings, AddByAliasing) {
     // dest = b: dest takes over a freshly combined bank; the helper bank is
     // released and dest keeps its handle, count and place in the table.
     const int32_t a = VM_NewStrFromPtr("x");
-    const int32_t yz = make(3, "yz");
+    const int32_t yz = host_str(3, "yz");
     VM_IncBankRef(yz);
     const int32_t used = VM_UsedBankQuantity();
     VM_AddStrings(yz, a, yz);

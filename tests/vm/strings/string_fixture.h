@@ -22,11 +22,12 @@ protected:
         if (!text.empty()) VM_PeekMemToStr(h, text.data(), static_cast<int32_t>(text.size()));
         return h;
     }
-    // A string of the host's types 2 or 3, laid out as the host lays it out.
-    static int32_t host_str(int32_t type, const std::string &text) {
+    // A string of the given type holding text, with spare room, laid out as
+    // the host lays out its own strings (type 3 without the count).
+    static int32_t host_str(int32_t type, const std::string &text, int32_t spare = 3) {
         const auto n = static_cast<int32_t>(text.size());
         const bool counted = type != 3;
-        const int32_t h = VM_TypedAlloc(n + 3 + (counted ? 5 : 1), type, 0);
+        const int32_t h = VM_TypedAlloc(n + spare + (counted ? 5 : 1), type, 0);
         auto *m = static_cast<char *>(VM_BankPtr(h));
         if (counted) std::memcpy(m, &n, 4);
         std::memcpy(m + (counted ? 4 : 0), text.data(), text.size());

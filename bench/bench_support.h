@@ -1,0 +1,51 @@
+// Shared by the benchmark programs that set this library beside a reference
+// in the same run and print the ratios at the end.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Console output as usual, and the time of each run kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The median of repeated runs where there is one, else the single run.
+    double time_of(const std::string &name) const {
+        for (const std::string &n : {name + "_median", name}) {
+            auto it = seconds.find(n);
+            if (it != seconds.end()) return it->second;
+        }
+        return 0;
+    }
+};
+
+struct RatioPair {
+    const char *first, *second;
+};
+
+// Prints the title, then "first / second  ratio" (time of the first over the
+// second) for each pair of which both runs were kept; names padded to width.
+inline void print_ratios(const RatioReporter &reporter, const char *title, std::initializer_list<RatioPair> pairs,
+                         int width) {
+    std::printf("\n%s\n", title);
+    for (const RatioPair &p : pairs) {
+        const auto a = reporter.seconds.find(p.first), b = reporter.seconds.find(p.second);
+        if (a != reporter.seconds.end() && b != reporter.seconds.end() && b->second > 0)
+            std::printf("  %-*s / %-*s %6.2f\n", width, p.first, width, p.second, a->second / b->second);
+    }
+}
+
+}  // namespace bench

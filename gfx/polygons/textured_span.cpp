@@ -225,7 +225,7 @@ int32_t fixed_rows_fetch(const OlvaneSurfaceDesc *src, int32_t count, uint32_t u
                 // The group's first column is checked on entry, the others
                 // with each group's right taps.
                 if (nearest == 0 && S::load(q) != mask) {
-                    const int32_t first = i;
+                    rw.keep(i);  // its nearest texels are clean, so pixel i is kept either way
                     for (; i + 4 <= inside; i += 4, p += 16, q += 16, rw.out += 4) {
                         const __m128i t0 = load4(p), t1 = load4(p + 4), b0 = load4(q), b1 = load4(q + 4);
                         if (any_mask(t1, b1, m)) break;
@@ -235,7 +235,6 @@ int32_t fixed_rows_fetch(const OlvaneSurfaceDesc *src, int32_t count, uint32_t u
                                                       _mm_unpackhi_epi8(b0, z), _mm_unpackhi_epi8(b1, z), fu7, fv7);
                         _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out), _mm_packus_epi16(lo, hi));
                     }
-                    if (i > first) rw.keep(first);
                 }
             }
             w.u = u + uint32_t(i) * du;

@@ -212,36 +212,51 @@ int32_t fixed_rows_fetch(const OlvaneSurfaceDesc *src, int32_t count, uint32_t u
         const int32_t inside = last - c0 < count ? last - c0 : count;
         const __m128i fu7 = fraction_lanes(w.u >> 8 & 255);
         const __m128i z = _mm_setzero_si128();
-        while (i < count) {
-            if (i + 4 <= inside) {
-                const uint8_t *p = top + (c0 + i) * 4, *q = bottom + (c0 + i) * 4;
-                const int nearest = _mm_movemask_epi8(_mm_cmpeq_epi32(load4(p), m));
-                if (nearest == 0xFFFF) {
-                    // Four dropped pixels.
-                    rw.drop(i);
-                    i += 4;
-                    continue;
+        auto samples = [&](__m128i t0, __m128i t1, __m128i b0, __m128i b1) {
+            const __m128i lo = weigh_taps(_mm_unpacklo_epi8(t0, z), _mm_unpacklo_epi8(t1, z), _mm_unpacklo_epi8(b0, z),
+                                          _mm_unpacklo_epi8(b1, z), fu7, fv7);
+            const __m128i hi = weigh_taps(_mm_unpackhi_epi8(t0, z), _mm_unpackhi_epi8(t1, z), _mm_unpackhi_epi8(b0, z),
+                                          _mm_unpackhi_epi8(b1, z), fu7, fv7);
+            return _mm_packus_epi16(lo, hi);
+        };
+        auto hits = [&](__m128i t) { return _mm_cmpeq_epi32(t, m); };
+        while (i + 4 <= inside) {
+            const uint8_t *p = top + (c0 + i) * 4, *q = bottom + (c0 + i) * 4;
+            if (S::load(p) != mask && S::load(q) != mask) {
+                // Clean groups: the first column is checked on entry, the
+                // others with each group's right taps. Pixel i is kept
+                // whether its group is clean or not.
+                rw.keep(i);
+                for (; i + 4 <= inside; i += 4, p += 16, q += 16, rw.out += 4) {
+                    const __m128i t1 = load4(p + 4), b1 = load4(q + 4);
+                    if (any_mask(t1, b1, m)) break;
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out), samples(load4(p), t1, load4(q), b1));
                 }
-                // The group's first column is checked on entry, the others
-                // with each group's right taps.
-                if (nearest == 0 && S::load(q) != mask) {
-                    rw.keep(i);  // its nearest texels are clean, so pixel i is kept either way
-                    for (; i + 4 <= inside; i += 4, p += 16, q += 16, rw.out += 4) {
-                        const __m128i t0 = load4(p), t1 = load4(p + 4), b0 = load4(q), b1 = load4(q + 4);
-                        if (any_mask(t1, b1, m)) break;
-                        const __m128i lo = weigh_taps(_mm_unpacklo_epi8(t0, z), _mm_unpacklo_epi8(t1, z),
-                                                      _mm_unpacklo_epi8(b0, z), _mm_unpacklo_epi8(b1, z), fu7, fv7);
-                        const __m128i hi = weigh_taps(_mm_unpackhi_epi8(t0, z), _mm_unpackhi_epi8(t1, z),
-                                                      _mm_unpackhi_epi8(b0, z), _mm_unpackhi_epi8(b1, z), fu7, fv7);
-                        _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out), _mm_packus_epi16(lo, hi));
-                    }
-                }
+                if (i + 4 > inside) break;
             }
-            w.u = u + uint32_t(i) * du;
-            // Up to four pixels singly: a group with some masked taps, or the
-            // right edge.
-            for (int32_t stop = i + 4 < count ? i + 4 : count; i < stop; ++i, w.step()) single(i);
+            // A group with masked taps: pixels whose nearest texel is masked
+            // are dropped, the others sampled, 0 where one of their taps is masked.
+            const __m128i t0 = load4(p), t1 = load4(p + 4), b0 = load4(q), b1 = load4(q + 4);
+            const int nearest = _mm_movemask_ps(_mm_castsi128_ps(hits(t0)));
+            if (nearest != 15) {
+                const __m128i any = _mm_or_si128(_mm_or_si128(hits(t0), hits(t1)), _mm_or_si128(hits(b0), hits(b1)));
+                alignas(16) uint32_t four[4];
+                _mm_store_si128(reinterpret_cast<__m128i *>(four), _mm_andnot_si128(any, samples(t0, t1, b0, b1)));
+                for (int k = 0; k < 4; ++k) {
+                    if (nearest >> k & 1) {
+                        rw.drop(i + k);
+                        continue;
+                    }
+                    rw.keep(i + k);
+                    *rw.out++ = four[k];
+                }
+            } else {
+                rw.drop(i);
+            }
+            i += 4;
         }
+        // The last pixels, whose right taps reach the last column.
+        for (w.u = u + uint32_t(i) * du; i < count; ++i, w.step()) single(i);
     } else {
         const __m128i steps = _mm_setr_epi32(0, int32_t(du), int32_t(2u * du), int32_t(3u * du));
         while (i < count) {

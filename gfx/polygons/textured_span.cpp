@@ -184,8 +184,9 @@ struct RunWriter {
 // both tap rows, the lower one's edge rule and fv hold for the whole span.
 // Unit u steps also share fu and take the taps of four pixels in two loads
 // per row; other steps gather them in pairs. Groups of four go the vector way
-// while every tap is inside and none has the mask colour (a masked nearest
-// texel is always one of them); the rest are taken singly.
+// while every tap is inside the texture (a masked nearest texel is always one
+// of the taps). Unit steps also take groups with masked taps that way, and
+// clear or drop the pixels concerned; other pixels are taken singly.
 template <class S, bool Unit>
 int32_t fixed_rows_fetch(const OlvaneSurfaceDesc *src, int32_t count, uint32_t u, uint32_t v, uint32_t du) {
     static_assert(S::bytes == 4);
@@ -309,9 +310,7 @@ template <class S, bool Filtered>
 int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
     const uint32_t key = rgb_for_buffer(uint32_t(src->mask_colour), S::format);
     const uint32_t reduced = reduced_mask(src);
-    uint32_t *out = textured_state.texel_line;
-    TexelRun *run = textured_state.runs;
-    int32_t start = -1;
+    RunWriter rw;
     Walk w{uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv)};
     const bool unit = du == 65536 && dv == 0;
     int32_t retry = 0;
@@ -326,11 +325,12 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
                     const __m128i raw =
                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(src_row<S>(src, w.row()) + w.col() * 2));
                     if (_mm_movemask_epi8(_mm_cmpeq_epi16(raw, k))) break;
-                    if (start < 0) start = i;
+                    rw.keep(i);
                     const __m128i z = _mm_setzero_si128();
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), fields_to_texels<S>(_mm_unpacklo_epi16(raw, z)));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), fields_to_texels<S>(_mm_unpackhi_epi16(raw, z)));
-                    out += 8;
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out), fields_to_texels<S>(_mm_unpacklo_epi16(raw, z)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out + 4),
+                                     fields_to_texels<S>(_mm_unpackhi_epi16(raw, z)));
+                    rw.out += 8;
                 }
                 if (i == count) break;
                 retry = i + 8;
@@ -340,9 +340,9 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
             // Whole groups of four kept pixels go the vector way; a declined
             // group is taken singly before the next try.
             if (i >= retry) {
-                while (i + 4 <= count && bilinear4<S>(src, w, steps_u, steps_v, reduced, out)) {
-                    if (start < 0) start = i;
-                    out += 4, i += 4;
+                while (i + 4 <= count && bilinear4<S>(src, w, steps_u, steps_v, reduced, rw.out)) {
+                    rw.keep(i);
+                    rw.out += 4, i += 4;
                     w.skip(4);
                 }
                 if (i == count) break;
@@ -353,15 +353,14 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
         const uint8_t *p = row + w.col() * S::bytes;
         const uint32_t raw = S::load(p);
         if (raw == key) {
-            if (start >= 0) *run++ = {start, i - start}, start = -1;
+            rw.drop(i);
             continue;
         }
-        if (start < 0) start = i;
-        if constexpr (Filtered) *out++ = bilinear_at<S>(src, row, w.col(), w.row(), w.u, w.v, reduced);
-        else *out++ = read_back<S::format>(p);
+        rw.keep(i);
+        if constexpr (Filtered) *rw.out++ = bilinear_at<S>(src, row, w.col(), w.row(), w.u, w.v, reduced);
+        else *rw.out++ = read_back<S::format>(p);
     }
-    if (start >= 0) *run++ = {start, count - start};
-    return int32_t(run - textured_state.runs) * 2;
+    return rw.finish(count);
 }
 
 template <class S>

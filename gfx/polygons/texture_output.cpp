@@ -127,6 +127,11 @@ inline void combine_run(uint8_t *p, const uint32_t *t, int32_t n, int32_t level)
 
 template <class F>
 inline void plain_run(uint8_t *p, uint32_t value, int32_t n) {
+    if constexpr (F::bytes == 4) {
+        // Four pixels per store.
+        const __m128i four = _mm_set1_epi32(int32_t(value));
+        for (; n >= 4; n -= 4, p += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(p), four);
+    }
     for (int32_t i = 0; i < n; ++i, p += F::bytes) F::store(p, value);
 }
 

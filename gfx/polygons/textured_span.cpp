@@ -51,22 +51,39 @@ void row_fetch(const OlvaneSurfaceDesc *src, uint32_t *texels, int32_t count, in
     for (int32_t i = 0; i < count; ++i, w.step()) texels[i] = texel_at<S>(src, w.col(), w.row());
 }
 
-// Four taps: across each row by fu, then between the rows by fv, every byte
-// (alpha included) on its own. Each step is a + ((b - a) * f >> 8), taken as
-// (a * (256 - f) + b * f) >> 8 on 16-bit pairs.
+// a + ((b - a) * f >> 8) in 16-bit lanes, a and b 0 … 255, f7 the fraction
+// f (0 … 255) times 128: the high half of 2(b - a) × 128f is exactly the
+// rounded-down quotient.
+inline __m128i lerp_lanes(__m128i a, __m128i b, __m128i f7) {
+    __m128i d = _mm_sub_epi16(b, a);
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_add_epi16(d, d), f7));
+}
+
+// The bilinear rule on widened channels (one 16-bit lane per byte, alpha
+// included): across each row by fu, then between the rows by fv. lt and rt
+// are the left and right taps of the top row, lb and rb of the bottom one.
+inline __m128i weigh_taps(__m128i lt, __m128i rt, __m128i lb, __m128i rb, __m128i fu7, __m128i fv7) {
+    return lerp_lanes(lerp_lanes(lt, rt, fu7), lerp_lanes(lb, rb, fu7), fv7);
+}
+
+// A fraction (0 … 255) spread over every lane, as lerp_lanes takes it.
+inline __m128i fraction_lanes(uint32_t f) { return _mm_set1_epi16(int16_t(f << 7)); }
+
 inline uint32_t interpolate(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv) {
     const __m128i z = _mm_setzero_si128();
-    const __m128i wu = _mm_set1_epi32(int32_t(fu << 16 | (256 - fu)));
-    const __m128i wv = _mm_set1_epi32(int32_t(fv << 16 | (256 - fv)));
-    // Channel by channel, the left tap beside the right one; top row, then bottom.
-    __m128i top = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t00)), _mm_cvtsi32_si128(int32_t(t01)));
-    __m128i bottom = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t10)), _mm_cvtsi32_si128(int32_t(t11)));
-    __m128i both = _mm_unpacklo_epi64(top, bottom);
-    __m128i h_top = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(both, z), wu), 8);
-    __m128i h_bottom = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(both, z), wu), 8);
-    __m128i v = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(h_top, _mm_slli_epi32(h_bottom, 16)), wv), 8);
-    v = _mm_packs_epi32(v, v);
+    auto widen = [z](uint32_t t) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t)), z); };
+    const __m128i v = weigh_taps(widen(t00), widen(t01), widen(t10), widen(t11), fraction_lanes(fu), fraction_lanes(fv));
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+// The sample from the taps at p (top row) and q (bottom row); dc is the step
+// to the right taps, 0 at the last column.
+template <class S>
+inline uint32_t sample_taps(const uint8_t *p, const uint8_t *q, int32_t dc, uint32_t fu, uint32_t fv, uint32_t mask) {
+    const uint32_t t00 = read_back<S::format>(p), t01 = read_back<S::format>(p + dc), t10 = read_back<S::format>(q),
+                   t11 = read_back<S::format>(q + dc);
+    if (t00 == mask || t01 == mask || t10 == mask || t11 == mask) return 0;
+    return interpolate(t00, t01, t10, t11, fu, fv);
 }
 
 // The bilinear sample whose top-left tap is at row address `row`, column c,
@@ -77,10 +94,7 @@ inline uint32_t bilinear_at(const OlvaneSurfaceDesc *src, const uint8_t *row, in
     const int32_t dc = c + 1 < src->width ? S::bytes : 0;
     const int32_t dr = r + 1 < src->height ? src->pitch : 0;
     const uint8_t *p = row + c * S::bytes;
-    const uint32_t t00 = read_back<S::format>(p), t01 = read_back<S::format>(p + dc),
-                   t10 = read_back<S::format>(p + dr), t11 = read_back<S::format>(p + dr + dc);
-    if (t00 == mask || t01 == mask || t10 == mask || t11 == mask) return 0;
-    return interpolate(t00, t01, t10, t11, u >> 8 & 255, v >> 8 & 255);
+    return sample_taps<S>(p, p + dr, dc, u >> 8 & 255, v >> 8 & 255, mask);
 }
 
 template <class S>
@@ -89,12 +103,35 @@ uint32_t bilinear(const OlvaneSurfaceDesc *src, int32_t u, int32_t v, uint32_t m
     return bilinear_at<S>(src, src_row<S>(src, r), c, r, uint32_t(u), uint32_t(v), mask);
 }
 
-// a + ((b - a) * f >> 8) in 16-bit lanes, a and b 0 … 255, f7 the fraction
-// f (0 … 255) times 128: the high half of 2(b - a) × 128f is exactly the
-// rounded-down quotient.
-inline __m128i lerp_lanes(__m128i a, __m128i b, __m128i f7) {
-    __m128i d = _mm_sub_epi16(b, a);
-    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_add_epi16(d, d), f7));
+inline __m128i load_pair(const uint8_t *p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)); }
+inline __m128i load4(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline bool any_mask(__m128i a, __m128i b, __m128i m) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(a, m), _mm_cmpeq_epi32(b, m))) != 0;
+}
+
+// Per-pixel fractions of four positions, each spread over its four channels:
+// [f0 ×4, f1 ×4] and [f2 ×4, f3 ×4], as lerp_lanes takes them.
+inline void fractions4(__m128i pos, __m128i &f01, __m128i &f23) {
+    __m128i f = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(pos, 8), _mm_set1_epi32(255)), 7);
+    f = _mm_packs_epi32(f, f);
+    f = _mm_unpacklo_epi16(f, f);
+    f01 = _mm_unpacklo_epi32(f, f);
+    f23 = _mm_unpackhi_epi32(f, f);
+}
+
+// Four samples from their taps gathered in pairs: top01 holds the left and
+// right top taps of pixel 0, then of pixel 1; likewise the others.
+inline __m128i weigh_pairs(__m128i top01, __m128i top23, __m128i bot01, __m128i bot23, __m128i fu01, __m128i fu23,
+                           __m128i fv01, __m128i fv23) {
+    const __m128i z = _mm_setzero_si128();
+    auto two = [z](__m128i top, __m128i bottom, __m128i fu, __m128i fv) {
+        // Left taps of both pixels, then right taps of both, per row.
+        top = _mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 2, 0));
+        bottom = _mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 2, 0));
+        return weigh_taps(_mm_unpacklo_epi8(top, z), _mm_unpackhi_epi8(top, z), _mm_unpacklo_epi8(bottom, z),
+                          _mm_unpackhi_epi8(bottom, z), fu, fv);
+    };
+    return _mm_packus_epi16(two(top01, bot01, fu01, fv01), two(top23, bot23, fu23, fv23));
 }
 
 // Four bilinear samples of a 32-bit source at once, the same rule as
@@ -112,65 +149,144 @@ inline bool bilinear4(const OlvaneSurfaceDesc *src, const Walk &w, __m128i steps
     };
     place(0), place(1), place(2), place(3);
     if (!inside) return false;
-    auto pair = [](const uint8_t *p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)); };
     const int32_t pitch = src->pitch;
-    const __m128i top01 = _mm_unpacklo_epi64(pair(at[0]), pair(at[1])), top23 = _mm_unpacklo_epi64(pair(at[2]), pair(at[3]));
-    const __m128i bot01 = _mm_unpacklo_epi64(pair(at[0] + pitch), pair(at[1] + pitch)),
-                  bot23 = _mm_unpacklo_epi64(pair(at[2] + pitch), pair(at[3] + pitch));
+    const __m128i top01 = _mm_unpacklo_epi64(load_pair(at[0]), load_pair(at[1])),
+                  top23 = _mm_unpacklo_epi64(load_pair(at[2]), load_pair(at[3]));
+    const __m128i bot01 = _mm_unpacklo_epi64(load_pair(at[0] + pitch), load_pair(at[1] + pitch)),
+                  bot23 = _mm_unpacklo_epi64(load_pair(at[2] + pitch), load_pair(at[3] + pitch));
     const __m128i m = _mm_set1_epi32(int32_t(mask));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(top01, m), _mm_cmpeq_epi32(top23, m)),
-                               _mm_or_si128(_mm_cmpeq_epi32(bot01, m), _mm_cmpeq_epi32(bot23, m)));
-    if (_mm_movemask_epi8(hit)) return false;
-
-    // Weights, one per pixel spread over its four channels: [f0 ×4, f1 ×4], [f2 ×4, f3 ×4].
-    auto weights = [](__m128i pos, __m128i &w01, __m128i &w23) {
-        __m128i f = _mm_and_si128(_mm_srli_epi32(pos, 8), _mm_set1_epi32(255));
-        f = _mm_packs_epi32(f, f);
-        f = _mm_unpacklo_epi16(f, f);
-        w01 = _mm_unpacklo_epi32(f, f);
-        w23 = _mm_unpackhi_epi32(f, f);
-    };
-    __m128i wu01, wu23, wv01, wv23;
-    weights(_mm_add_epi32(_mm_set1_epi32(int32_t(w.u)), steps_u), wu01, wu23);
-    weights(_mm_add_epi32(_mm_set1_epi32(int32_t(w.v)), steps_v), wv01, wv23);
-    const __m128i z = _mm_setzero_si128();
-    auto lerp = [](__m128i a, __m128i b, __m128i f) { return lerp_lanes(a, b, _mm_slli_epi16(f, 7)); };
-    // Two pixels: left taps of both, then right taps of both, per row.
-    auto two = [&](__m128i top, __m128i bottom, __m128i wu, __m128i wv) {
-        top = _mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 2, 0));
-        bottom = _mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 2, 0));
-        __m128i h_top = lerp(_mm_unpacklo_epi8(top, z), _mm_unpackhi_epi8(top, z), wu);
-        __m128i h_bottom = lerp(_mm_unpacklo_epi8(bottom, z), _mm_unpackhi_epi8(bottom, z), wu);
-        return lerp(h_top, h_bottom, wv);
-    };
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                     _mm_packus_epi16(two(top01, bot01, wu01, wv01), two(top23, bot23, wu23, wv23)));
+    if (any_mask(top01, top23, m) || any_mask(bot01, bot23, m)) return false;
+    __m128i fu01, fu23, fv01, fv23;
+    fractions4(_mm_add_epi32(_mm_set1_epi32(int32_t(w.u)), steps_u), fu01, fu23);
+    fractions4(_mm_add_epi32(_mm_set1_epi32(int32_t(w.v)), steps_v), fv01, fv23);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), weigh_pairs(top01, top23, bot01, bot23, fu01, fu23, fv01, fv23));
     return true;
 }
 
-// Four bilinear samples of consecutive texels of one row pair (unit u step,
-// no v step): the fractions are the same for all four, the taps two
-// unaligned loads per row. Declines like bilinear4.
-template <class S>
-inline bool bilinear4_row(const OlvaneSurfaceDesc *src, const Walk &w, uint32_t mask, uint32_t *out) {
-    const int32_t c = w.col(), r = w.row();
-    if (c + 4 >= src->width || r + 1 >= src->height) return false;
-    const uint8_t *p = src_row<S>(src, r) + c * 4;
-    auto load = [](const uint8_t *q) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)); };
-    const __m128i t0 = load(p), t1 = load(p + 4), b0 = load(p + src->pitch), b1 = load(p + src->pitch + 4);
-    const __m128i m = _mm_set1_epi32(int32_t(mask));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(t0, m), _mm_cmpeq_epi32(t1, m)),
-                               _mm_or_si128(_mm_cmpeq_epi32(b0, m), _mm_cmpeq_epi32(b1, m)));
-    if (_mm_movemask_epi8(hit)) return false;
-    const __m128i fu = _mm_set1_epi16(int16_t((w.u >> 8 & 255) << 7)), fv = _mm_set1_epi16(int16_t((w.v >> 8 & 255) << 7));
-    const __m128i z = _mm_setzero_si128();
-    auto half = [&](__m128i (*unpack)(__m128i, __m128i)) {
-        __m128i top = lerp_lanes(unpack(t0, z), unpack(t1, z), fu);
-        __m128i bottom = lerp_lanes(unpack(b0, z), unpack(b1, z), fu);
-        return lerp_lanes(top, bottom, fv);
+// Where a fetch stands in the texel line and the run table.
+struct RunWriter {
+    uint32_t *out = textured_state.texel_line;
+    TexelRun *run = textured_state.runs;
+    int32_t start = -1;
+    void keep(int32_t i) {
+        if (start < 0) start = i;
+    }
+    void drop(int32_t i) {
+        if (start >= 0) *run++ = {start, i - start}, start = -1;
+    }
+    int32_t finish(int32_t count) {
+        drop(count);
+        return int32_t(run - textured_state.runs) * 2;
+    }
+};
+
+// The filtered run fetch of a 32-bit source along a span without v step:
+// both tap rows, the lower one's edge rule and fv hold for the whole span.
+// Unit u steps also share fu and take the taps of four pixels in two loads
+// per row; other steps gather them in pairs. Groups of four go the vector way
+// while every tap is inside the texture (a masked nearest texel is always one
+// of the taps). Unit steps also take groups with masked taps that way, and
+// clear or drop the pixels concerned; other pixels are taken singly.
+template <class S, bool Unit>
+int32_t fixed_rows_fetch(const OlvaneSurfaceDesc *src, int32_t count, uint32_t u, uint32_t v, uint32_t du) {
+    static_assert(S::bytes == 4);
+    const uint32_t mask = reduced_mask(src);  // the raw and the tap test alike on 32-bit sources
+    const int32_t r = int32_t(v) >> 16;
+    const uint8_t *top = src_row<S>(src, r);
+    const uint8_t *bottom = r + 1 < src->height ? top + src->pitch : top;
+    const uint32_t fv = v >> 8 & 255;
+    const int32_t last = src->width - 1;
+    const __m128i m = _mm_set1_epi32(int32_t(mask)), fv7 = fraction_lanes(fv);
+    RunWriter rw;
+    Walk w{u, v, du, 0};
+    auto single = [&](int32_t i) {
+        const int32_t c = w.col();
+        if (S::load(top + c * 4) == mask) return rw.drop(i);
+        rw.keep(i);
+        *rw.out++ = sample_taps<S>(top + c * 4, bottom + c * 4, c < last ? 4 : 0, w.u >> 8 & 255, fv, mask);
     };
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(half(_mm_unpacklo_epi8), half(_mm_unpackhi_epi8)));
-    return true;
+    int32_t i = 0;
+    if constexpr (Unit) {
+        // Pixel i reads columns c0 + i and c0 + i + 1: groups of four stay
+        // inside while i + 4 <= last - c0.
+        const int32_t c0 = w.col();
+        const int32_t inside = last - c0 < count ? last - c0 : count;
+        const __m128i fu7 = fraction_lanes(w.u >> 8 & 255);
+        const __m128i z = _mm_setzero_si128();
+        auto samples = [&](__m128i t0, __m128i t1, __m128i b0, __m128i b1) {
+            const __m128i lo = weigh_taps(_mm_unpacklo_epi8(t0, z), _mm_unpacklo_epi8(t1, z), _mm_unpacklo_epi8(b0, z),
+                                          _mm_unpacklo_epi8(b1, z), fu7, fv7);
+            const __m128i hi = weigh_taps(_mm_unpackhi_epi8(t0, z), _mm_unpackhi_epi8(t1, z), _mm_unpackhi_epi8(b0, z),
+                                          _mm_unpackhi_epi8(b1, z), fu7, fv7);
+            return _mm_packus_epi16(lo, hi);
+        };
+        auto hits = [&](__m128i t) { return _mm_cmpeq_epi32(t, m); };
+        while (i + 4 <= inside) {
+            const uint8_t *p = top + (c0 + i) * 4, *q = bottom + (c0 + i) * 4;
+            if (S::load(p) != mask && S::load(q) != mask) {
+                // Clean groups: the first column is checked on entry, the
+                // others with each group's right taps. Pixel i is kept
+                // whether its group is clean or not.
+                rw.keep(i);
+                for (; i + 4 <= inside; i += 4, p += 16, q += 16, rw.out += 4) {
+                    const __m128i t1 = load4(p + 4), b1 = load4(q + 4);
+                    if (any_mask(t1, b1, m)) break;
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out), samples(load4(p), t1, load4(q), b1));
+                }
+                if (i + 4 > inside) break;
+            }
+            // A group with masked taps: pixels whose nearest texel is masked
+            // are dropped, the others sampled, 0 where one of their taps is masked.
+            const __m128i t0 = load4(p), t1 = load4(p + 4), b0 = load4(q), b1 = load4(q + 4);
+            const int nearest = _mm_movemask_ps(_mm_castsi128_ps(hits(t0)));
+            if (nearest != 15) {
+                const __m128i any = _mm_or_si128(_mm_or_si128(hits(t0), hits(t1)), _mm_or_si128(hits(b0), hits(b1)));
+                alignas(16) uint32_t four[4];
+                _mm_store_si128(reinterpret_cast<__m128i *>(four), _mm_andnot_si128(any, samples(t0, t1, b0, b1)));
+                for (int k = 0; k < 4; ++k) {
+                    if (nearest >> k & 1) {
+                        rw.drop(i + k);
+                        continue;
+                    }
+                    rw.keep(i + k);
+                    *rw.out++ = four[k];
+                }
+            } else {
+                rw.drop(i);
+            }
+            i += 4;
+        }
+        // The last pixels, whose right taps reach the last column.
+        for (w.u = u + uint32_t(i) * du; i < count; ++i, w.step()) single(i);
+    } else {
+        const __m128i steps = _mm_setr_epi32(0, int32_t(du), int32_t(2u * du), int32_t(3u * du));
+        while (i < count) {
+            for (; i + 4 <= count; i += 4, w.skip(4), rw.out += 4) {
+                const uint8_t *at[4];
+                bool inside = true;
+                for (int k = 0; k < 4; ++k) {
+                    const int32_t c = int32_t(w.u + uint32_t(k) * du) >> 16;
+                    inside = inside && uint32_t(c) < uint32_t(last);
+                    at[k] = top + c * 4;
+                }
+                if (!inside) break;
+                const int32_t dr = int32_t(bottom - top);
+                const __m128i top01 = _mm_unpacklo_epi64(load_pair(at[0]), load_pair(at[1])),
+                              top23 = _mm_unpacklo_epi64(load_pair(at[2]), load_pair(at[3]));
+                const __m128i bot01 = _mm_unpacklo_epi64(load_pair(at[0] + dr), load_pair(at[1] + dr)),
+                              bot23 = _mm_unpacklo_epi64(load_pair(at[2] + dr), load_pair(at[3] + dr));
+                if (any_mask(top01, top23, m) || any_mask(bot01, bot23, m)) break;
+                rw.keep(i);
+                __m128i fu01, fu23;
+                fractions4(_mm_add_epi32(_mm_set1_epi32(int32_t(w.u)), steps), fu01, fu23);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out),
+                                 weigh_pairs(top01, top23, bot01, bot23, fu01, fu23, fv7, fv7));
+            }
+            // A declined group, or the last few pixels, singly.
+            for (int32_t stop = i + 4 < count ? i + 4 : count; i < stop; ++i, w.step()) single(i);
+        }
+    }
+    return rw.finish(count);
 }
 
 // Four 16-bit pixel values (in 32-bit lanes) to texels, as read_back does
@@ -194,9 +310,7 @@ template <class S, bool Filtered>
 int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
     const uint32_t key = rgb_for_buffer(uint32_t(src->mask_colour), S::format);
     const uint32_t reduced = reduced_mask(src);
-    uint32_t *out = textured_state.texel_line;
-    TexelRun *run = textured_state.runs;
-    int32_t start = -1;
+    RunWriter rw;
     Walk w{uint32_t(u), uint32_t(v), uint32_t(du), uint32_t(dv)};
     const bool unit = du == 65536 && dv == 0;
     int32_t retry = 0;
@@ -211,11 +325,12 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
                     const __m128i raw =
                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(src_row<S>(src, w.row()) + w.col() * 2));
                     if (_mm_movemask_epi8(_mm_cmpeq_epi16(raw, k))) break;
-                    if (start < 0) start = i;
+                    rw.keep(i);
                     const __m128i z = _mm_setzero_si128();
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), fields_to_texels<S>(_mm_unpacklo_epi16(raw, z)));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), fields_to_texels<S>(_mm_unpackhi_epi16(raw, z)));
-                    out += 8;
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out), fields_to_texels<S>(_mm_unpacklo_epi16(raw, z)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(rw.out + 4),
+                                     fields_to_texels<S>(_mm_unpackhi_epi16(raw, z)));
+                    rw.out += 8;
                 }
                 if (i == count) break;
                 retry = i + 8;
@@ -225,10 +340,9 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
             // Whole groups of four kept pixels go the vector way; a declined
             // group is taken singly before the next try.
             if (i >= retry) {
-                while (i + 4 <= count && (unit ? bilinear4_row<S>(src, w, reduced, out)
-                                               : bilinear4<S>(src, w, steps_u, steps_v, reduced, out))) {
-                    if (start < 0) start = i;
-                    out += 4, i += 4;
+                while (i + 4 <= count && bilinear4<S>(src, w, steps_u, steps_v, reduced, rw.out)) {
+                    rw.keep(i);
+                    rw.out += 4, i += 4;
                     w.skip(4);
                 }
                 if (i == count) break;
@@ -239,15 +353,14 @@ int32_t run_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_
         const uint8_t *p = row + w.col() * S::bytes;
         const uint32_t raw = S::load(p);
         if (raw == key) {
-            if (start >= 0) *run++ = {start, i - start}, start = -1;
+            rw.drop(i);
             continue;
         }
-        if (start < 0) start = i;
-        if constexpr (Filtered) *out++ = bilinear_at<S>(src, row, w.col(), w.row(), w.u, w.v, reduced);
-        else *out++ = read_back<S::format>(p);
+        rw.keep(i);
+        if constexpr (Filtered) *rw.out++ = bilinear_at<S>(src, row, w.col(), w.row(), w.u, w.v, reduced);
+        else *rw.out++ = read_back<S::format>(p);
     }
-    if (start >= 0) *run++ = {start, count - start};
-    return int32_t(run - textured_state.runs) * 2;
+    return rw.finish(count);
 }
 
 template <class S>
@@ -256,6 +369,12 @@ int32_t masked_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int
 }
 template <class S>
 int32_t filtered_fetch(const OlvaneSurfaceDesc *src, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
+    if constexpr (S::bytes == 4) {
+        // Upright spans keep their two tap rows.
+        if (dv == 0)
+            return du == 65536 ? fixed_rows_fetch<S, true>(src, count, uint32_t(u), uint32_t(v), uint32_t(du))
+                               : fixed_rows_fetch<S, false>(src, count, uint32_t(u), uint32_t(v), uint32_t(du));
+    }
     return run_fetch<S, true>(src, count, u, v, du, dv);
 }
 

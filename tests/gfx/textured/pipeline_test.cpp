@@ -259,3 +259,101 @@ TEST(TexelRow, FetchAndWriteConvertPerFormat) {
 }
 
 }  // namespace
+
+// Filtered spans without v step on 32-bit sources: both tap rows are fixed for
+// the span, and groups of pixels are sampled together until a tap is masked
+// or the right taps would leave the texture. Each case is a kind of u step;
+// the spans often end on the last column, start on the last row, and cross
+// stretches of masked texels of every length.
+struct UprightCase {
+    const char *name;
+    int32_t step;   // u step, or 0 with spread set
+    int32_t spread; // for steps made from the span: texels covered, signed
+};
+
+class UprightFiltered : public ::testing::TestWithParam<UprightCase> {
+protected:
+    static void SetUpTestSuite() { olvane::init_textured_tables(); }
+};
+
+constexpr int32_t UW = 47, UH = 4, UDW = 70;
+
+// Masked texels as lone texels, as stretches of 1 … 12, or none.
+Texture stretch_texture(int32_t format, std::mt19937 &rng) {
+    Texture t(UW, UH, format, rng());
+    const uint32_t density = rng() % 3;
+    for (int32_t r = 0; r < UH; ++r)
+        for (int32_t c = 0; c < UW; ++c) {
+            if (density == 0) break;
+            if (density == 1 && rng() % 9 == 0) t.buf.set(c, r, MASK);
+            if (density == 2 && rng() % 16 == 0)
+                for (int32_t n = int32_t(1 + rng() % 12); n > 0 && c < UW; --n, ++c) t.buf.set(c, r, MASK);
+        }
+    t.desc.mask_colour = int32_t(MASK);
+    return t;
+}
+
+// A span on row 0 whose samples stay inside the texture; about half end
+// on the last column.
+olvane::FillSpan upright_span(const UprightCase &k, std::mt19937 &rng) {
+    olvane::FillSpan s{};
+    const int32_t limit = UW * 65536;
+    s.x_left = int32_t(rng() % 8);
+    int32_t w = int32_t(1 + rng() % (UDW - 8));
+    int32_t step = k.step;
+    if (k.spread != 0) step = k.spread * 65536 / w;
+    // The first and last sample positions, |step| × (w − 1) apart.
+    const int64_t reach = int64_t(step < 0 ? -step : step) * (w - 1);
+    if (reach >= limit) w = int32_t((limit - 1) / (step < 0 ? -step : step)) + 1;
+    const int32_t extent = int32_t(int64_t(step < 0 ? -step : step) * (w - 1));
+    const int32_t room = limit - extent;
+    int32_t low = rng() % 2 ? room - 1 - int32_t(rng() % 65536) : int32_t(rng() % uint32_t(room));
+    if (low < 0) low = int32_t(rng() % uint32_t(room));
+    s.x_right = s.x_left + w;
+    s.u = step < 0 ? low + extent : low;
+    s.u_step = step;
+    s.v = int32_t(rng() % uint32_t(UH * 65536));
+    if (rng() % 4 == 0) s.v = (UH - 1) * 65536 + int32_t(rng() % 65536);
+    s.v_step = 0;
+    s.left_colour = int32_t(rng() & 0xFFFFFF);
+    s.right_colour = int32_t(rng() & 0xFFFFFF);
+    return s;
+}
+
+TEST_P(UprightFiltered, MatchesTheModel) {
+    const UprightCase k = GetParam();
+    std::mt19937 rng(uint32_t(k.step * 7 + k.spread));
+    for (int32_t sf : {XRGB, ARGB})
+        for (int32_t df : {XRGB, F565})
+            for (int32_t masked = 0; masked < 2; ++masked)
+                for (int trial = 0; trial < 40; ++trial) {
+                    OlvaneSpriteDrawMode rec{};
+                    rec.output_mode = trial % 5 == 4 ? 4 : 1;
+                    rec.masked = masked;
+                    rec.mask_compression = 1;
+                    rec.filtered = 1;
+                    if (trial % 3 == 1) random_effects(rec, rng);
+                    Texture tex = stretch_texture(sf, rng);
+                    GuardedBuffer a(UDW, 1, df), e(UDW, 1, df);
+                    const uint32_t seed = rng();
+                    a.fill_random(seed);
+                    e.fill_random(seed);
+                    OlvaneSurfaceDesc dest = desc_of(a);
+                    const olvane::FillSpan s = upright_span(k, rng);
+                    olvane::draw_textured_spans(&dest, &tex.desc, &s, 1, &rec);
+                    model_span(e, tex, s, rec);
+                    SCOPED_TRACE(::testing::Message() << "src " << sf << " dest " << df << " masked " << masked
+                                                      << " trial " << trial << " u " << s.u << " step " << s.u_step
+                                                      << " v " << s.v << " width " << s.x_right - s.x_left);
+                    ASSERT_TRUE(a.guards_intact());
+                    for (int32_t x = 0; x < UDW; ++x) ASSERT_EQ(a.get(x, 0), e.get(x, 0)) << "pixel " << x;
+                }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UprightFiltered,
+    ::testing::Values(UprightCase{"unit", 65536, 0}, UprightCase{"still", 0, 0}, UprightCase{"just_under", 65535, 0},
+                      UprightCase{"just_over", 65537, 0}, UprightCase{"magnified", 0, 9},
+                      UprightCase{"minified", 0, 40}, UprightCase{"mirrored_unit", -65536, 0},
+                      UprightCase{"mirrored", 0, -30}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -65,7 +65,7 @@ double lua_ns_per_iteration(const char *body, long big, long small) {
     auto run = [&](long n) {
         std::string cmd = "lua5.4 -e 'local N = " + std::to_string(n) + " " + body + "' >/dev/null 2>&1";
         double best = 1e30;
-        for (int k = 0; k < 3; ++k) best = std::min(best, seconds_of(cmd));
+        for (int k = 0; k < 5; ++k) best = std::min(best, seconds_of(cmd));
         return best;
     };
     double tb = run(big), ts = run(small);
@@ -89,20 +89,23 @@ void run_vm_loop(benchmark::State &state, const std::vector<int32_t> &code, Resu
     VM_PokeIntVariable(p, 7, 0x7fffffff);
     VM_PokeFloatVariable(p, 1, 1.5f);
     if (result.lua_ns == 0) result.lua_ns = lua_ns_per_iteration(lua_body, lua_big, lua_big / 100);
-    auto t0 = std::chrono::steady_clock::now();
+    // The fastest slice, as the Lua side takes its fastest run: on a shared
+    // machine the mean mostly measures the neighbours.
+    double best_ns = 1e30;
     for (auto _ : state) {
         VM_PokeIntVariable(p, 1, 0);
+        auto t0 = std::chrono::steady_clock::now();
         int32_t stop = VM_Execute(p, 0, 0x7fffffff);
+        auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(stop);
         if (VM_GetLastExecutionState(p) != 0 || VM_PeekIntVariable(p, 1) != n) {
             state.SkipWithError("the loop did not run to its end");
             break;
         }
+        best_ns = std::min(best_ns, std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
-    auto t1 = std::chrono::steady_clock::now();
     VM_DeleteProgram(p);
-    double iterations = static_cast<double>(state.iterations()) * n;
-    result.vm_ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / iterations;
+    result.vm_ns = best_ns / n;
     state.counters["vm_ns_per_iter"] = result.vm_ns;
     state.counters["lua_ns_per_iter"] = result.lua_ns;
     state.counters["vm_over_lua"] = result.lua_ns > 0 ? result.vm_ns / result.lua_ns : 0.0;

@@ -24,8 +24,10 @@ inline int32_t *word_at(int32_t location) {
     return reinterpret_cast<int32_t *>(static_cast<uintptr_t>(static_cast<uint32_t>(location)));
 }
 
+// Indexed by the opcode word itself, from 0: one unsigned compare against
+// LAST sends every other word, negative ones included, to the host.
 struct Dispatch {
-    const void *at[op::LAST - op::FIRST + 1];
+    const void *at[op::LAST + 1];
 };
 struct Handler {
     int32_t opcode;
@@ -34,7 +36,7 @@ struct Handler {
 Dispatch dispatch_table(const void *host, std::initializer_list<Handler> handlers) {
     Dispatch d;
     for (const void *&at : d.at) at = host;
-    for (const Handler &h : handlers) d.at[h.opcode - op::FIRST] = h.label;
+    for (const Handler &h : handlers) d.at[h.opcode] = h.label;
     return d;
 }
 
@@ -50,6 +52,21 @@ struct Frame {
 
 inline void push_ref(const Frame &f, const int32_t *ref) {
     stack_push_variable(f.program, f.ints, f.floats, ref[0], ref[1]);
+}
+
+// NEXT with a float counter or a float limit.
+[[gnu::noinline]] int32_t *do_next_mixed(const Frame &f, int32_t *pc) {
+    if (pc[1] == op::KIND_INT) {
+        int32_t m = wrap_add(f.ints[pc[2]], 1);
+        if (m > to_int(f.floats[pc[4]])) return pc + 6;
+        f.ints[pc[2]] = m;
+        return f.code + pc[5];
+    }
+    float x = f.floats[pc[2]] + 1.0f;
+    float limit = pc[3] == op::KIND_INT ? static_cast<float>(f.ints[pc[4]]) : f.floats[pc[4]];
+    if (!(x <= limit)) return pc + 6;
+    f.floats[pc[2]] = x;
+    return f.code + pc[5] + 1;  // a float loop resumes one word past its target
 }
 
 [[gnu::noinline]] int32_t *do_call(const Frame &f, int32_t *pc) {
@@ -209,8 +226,8 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
     // Threaded dispatch: every handler ends in its own jump through the table.
 #define DISPATCH()                                                        \
     do {                                                                  \
-        uint32_t i_ = static_cast<uint32_t>(*pc - op::FIRST);             \
-        if (i_ > static_cast<uint32_t>(op::LAST - op::FIRST)) goto host;  \
+        uint32_t i_ = static_cast<uint32_t>(*pc);                         \
+        if (i_ > static_cast<uint32_t>(op::LAST)) goto host;              \
         goto *handlers.at[i_];                                            \
     } while (0)
 #define COUNTED                                                           \
@@ -313,22 +330,17 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
             BRANCH(AS_INT(1) == 0, pc[3], 4);
             COUNTED;
         L_NEXT:
-            if (IS_INT(1)) {
-                int32_t m = wrap_add(ints[pc[2]], 1);
-                if (m <= AS_INT(3)) {
-                    ints[pc[2]] = m;
+            if (IS_INT(1) && IS_INT(3)) {
+                int32_t *counter = &ints[pc[2]];
+                int32_t m = wrap_add(*counter, 1);
+                if (__builtin_expect(m <= ints[pc[4]], 1)) {
+                    *counter = m;
                     pc = code + pc[5];
                 } else {
                     pc += 6;
                 }
             } else {
-                float x = floats[pc[2]] + 1.0f;
-                if (x <= static_cast<float>(AS_FLOAT(3))) {
-                    floats[pc[2]] = x;
-                    pc = code + pc[5] + 1;  // a float loop resumes one word past its target
-                } else {
-                    pc += 6;
-                }
+                pc = do_next_mixed(frame, pc);
             }
             COUNTED;
         L_JUMP_IF_GT:

@@ -11,23 +11,17 @@
 #include <string>
 
 #include "quorb_vm.h"
+#include "support/temp_folder.h"
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VM_OpenMemoryManager(100);
-        std::mt19937_64 rng(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-        dir_ = std::filesystem::temp_directory_path() / ("quorb_files_" + std::to_string(rng()));
-        std::filesystem::create_directory(dir_);
-    }
+    void SetUp() override { VM_OpenMemoryManager(100); }
     void TearDown() override {
         for (int i = 0; i < 8 && VM_UsedBankQuantity() > 0; ++i) VM_FreeALLBanks();
         VM_CloseMemoryManager();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string path(const std::string &name) const { return folder_.path(name); }
 
     // A file of exactly these bytes; returns its path.
     std::string make_file(const std::string &name, const std::string &bytes) const {
@@ -52,5 +46,5 @@ protected:
     int32_t open_update(const std::string &name) const { return VM_FileOpen(str(path(name))); }
 
 private:
-    std::filesystem::path dir_;
+    quorb::test::TempFolder folder_{"quorb_files_"};
 };

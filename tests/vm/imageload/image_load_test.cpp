@@ -12,6 +12,7 @@
 #include <string>
 
 #include "quorb_vm.h"
+#include "support/temp_folder.h"
 #include "writers.h"
 
 using namespace imgtest;
@@ -20,20 +21,13 @@ namespace {
 
 class ImageFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VM_OpenMemoryManager(100);
-        std::mt19937_64 rng(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-        dir_ = std::filesystem::temp_directory_path() / ("quorb_images_" + std::to_string(rng()));
-        std::filesystem::create_directory(dir_);
-    }
+    void SetUp() override { VM_OpenMemoryManager(100); }
     void TearDown() override {
         for (int i = 0; i < 8 && VM_UsedBankQuantity() > 0; ++i) VM_FreeALLBanks();
         VM_CloseMemoryManager();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
-    std::string path(const std::string &file) const { return (dir_ / file).string(); }
+    std::string path(const std::string &file) const { return folder_.path(file); }
 
     // The file's name as a string bank, the form the file commands take.
     int32_t write(const std::string &file, const Bytes &bytes) const {
@@ -59,7 +53,7 @@ protected:
     }
 
 private:
-    std::filesystem::path dir_;
+    quorb::test::TempFolder folder_{"quorb_images_"};
 };
 
 Bytes words(std::initializer_list<uint32_t> list) {

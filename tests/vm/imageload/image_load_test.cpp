@@ -3,12 +3,9 @@
 // record; failures that leave no bank behind.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "quorb_vm.h"

@@ -15,13 +15,17 @@ namespace {
 namespace op = quorb::op;
 
 // Operand layouts, one character per operand (upper case: the rest of the line):
-//   r  variable or constant read        w  variable written (or read and written)
-//   t  label                            i  integer variable or constant, index only
-//   j  integer variable, index only     T  count, then labels
-//   R  count, then read refs            W  count, then written refs
+//   r  number read (variable or constant)   w  number variable written
+//   s  string read (variable or text)       d  string variable written
+//   a  number or string read                x  number or string variable written
+//   t  label                                i  integer variable or constant, index only
+//   j  integer variable, index only         T  count, then labels
+//   R  count, then a-refs                   W  count, then w-refs
 //   L  variable list (placed after the code, its offset emitted)
-//   C  label, result count, read refs   (CALL: emits n, r, refs, target)
-//   V  read refs, no count              P  count, then read refs or strings
+//   C  label, result count, a-refs          (CALL: emits n, r, refs, target)
+//   V  a-refs, no count                     P  count, then a-refs
+// Strings are kept away from the VM's arithmetic: it would take a string
+// reference for a float variable.
 struct OpInfo {
     const char *name;
     int32_t code;
@@ -29,7 +33,7 @@ struct OpInfo {
 };
 
 const OpInfo kOps[] = {
-    {"MOVE", op::MOVE, "wr"},
+    {"MOVE", op::MOVE, "xa"},
     {"INC", op::INC, "w"},
     {"DEC", op::DEC, "w"},
     {"ADD", op::ADD, "wrr"},
@@ -62,7 +66,7 @@ const OpInfo kOps[] = {
     {"JUMP_IF_NOT_NEG", op::JUMP_IF_NOT_NEG, "rrt"},
     {"JUMP_IF_PAST", op::JUMP_IF_PAST, "rrrt"},
     {"SELECT_JUMP", op::SELECT_JUMP, "rT"},
-    {"PUSH", op::PUSH, "r"},
+    {"PUSH", op::PUSH, "a"},
     {"POP_INT", op::POP_INT, "w"},
     {"POP_FLOAT", op::POP_FLOAT, "w"},
     {"PUSH_VARS", op::PUSH_VARS, "R"},
@@ -75,6 +79,19 @@ const OpInfo kOps[] = {
     // the host's own
     {"PRINT", HOST_PRINT, "P"},
     {"END", HOST_END, ""},
+    {"CONCAT", HOST_CONCAT, "dss"},
+    {"STR", HOST_STR, "dr"},
+    {"VAL", HOST_VAL, "ws"},
+    {"LEFT", HOST_LEFT, "dsr"},
+    {"RIGHT", HOST_RIGHT, "dsr"},
+    {"MID", HOST_MID, "dsrr"},
+    {"UPPER", HOST_UPPER, "ds"},
+    {"LOWER", HOST_LOWER, "ds"},
+    {"LEN", HOST_LEN, "ws"},
+    {"INSTR", HOST_INSTR, "wssr"},
+    {"HEX", HOST_HEX, "dr"},
+    {"DIGITS", HOST_DIGITS, "drr"},
+    {"STR_EQ", HOST_STR_EQ, "wss"},
 };
 
 const OpInfo *find_op(const std::string &name) {
@@ -312,18 +329,22 @@ private:
         return i;
     }
 
+    enum class Accept { NUMBER, STRING, ANY };
+
     // Emits kind and index; returns the kind.
-    int32_t ref(const std::string &text, bool writable, bool strings_ok) {
+    int32_t ref(const std::string &text, bool writable, Accept accept) {
         Operand o = parse_operand(text);
         int32_t kind = 0, index = 0;
         if (o.type == Operand::VAR) {
             index = variable(o.text, &kind);
-        } else if (o.type == Operand::NUMBER || (o.type == Operand::STRING && strings_ok)) {
+        } else if (o.type == Operand::NUMBER || o.type == Operand::STRING) {
             if (writable) throw Fail{"a constant cannot be written: " + text};
             index = constant(o, &kind);
         } else {
             throw Fail{"expected a variable: " + text};
         }
+        if (accept == Accept::NUMBER && kind == op::KIND_STRING) throw Fail{"expected a number: " + text};
+        if (accept == Accept::STRING && kind != op::KIND_STRING) throw Fail{"expected a string: " + text};
         emit(kind);
         emit(index);
         return kind;
@@ -357,38 +378,39 @@ private:
                        " operand(s)"};
         emit(info.code);
         size_t p = 0;
-        int32_t first_kind = 0;
         auto count_rest = [&] {
             emit(static_cast<int32_t>(parts.size() - p));
         };
+        using A = Accept;
+        int32_t kinds[2] = {0, 0};  // of the first two operands
+        auto one = [&](bool writable, Accept accept) {
+            int32_t k = ref(parts[p++], writable, accept);
+            if (p <= 2) kinds[p - 1] = k;
+        };
         for (const char *l = info.layout; *l; ++l) {
             switch (*l) {
-            case 'r': {
-                int32_t k = ref(parts[p++], false, info.code == op::MOVE);
-                if (p == 1) first_kind = k;
-                break;
-            }
-            case 'w': {
-                int32_t k = ref(parts[p++], true, false);
-                if (p == 1) first_kind = k;
-                break;
-            }
+            case 'r': one(false, A::NUMBER); break;
+            case 'w': one(true, A::NUMBER); break;
+            case 's': one(false, A::STRING); break;
+            case 'd': one(true, A::STRING); break;
+            case 'a': one(false, A::ANY); break;
+            case 'x': one(true, A::ANY); break;
             case 't':
                 // A float NEXT resumes one word past its target word: aim one short.
-                target(parts[p++], info.code == op::NEXT && first_kind != op::KIND_INT ? -1 : 0);
+                target(parts[p++], info.code == op::NEXT && kinds[0] != op::KIND_INT ? -1 : 0);
                 break;
             case 'i': int_index(parts[p++], false); break;
             case 'j': int_index(parts[p++], true); break;
             case 'T': count_rest(); while (p < parts.size()) target(parts[p++]); break;
-            case 'R': count_rest(); while (p < parts.size()) ref(parts[p++], false, false); break;
-            case 'W': count_rest(); while (p < parts.size()) ref(parts[p++], true, false); break;
-            case 'V': while (p < parts.size()) ref(parts[p++], false, false); break;
-            case 'P': count_rest(); while (p < parts.size()) ref(parts[p++], false, true); break;
+            case 'R': count_rest(); while (p < parts.size()) ref(parts[p++], false, A::ANY); break;
+            case 'W': count_rest(); while (p < parts.size()) ref(parts[p++], true, A::NUMBER); break;
+            case 'V': while (p < parts.size()) ref(parts[p++], false, A::ANY); break;
+            case 'P': count_rest(); while (p < parts.size()) ref(parts[p++], false, A::ANY); break;
             case 'L': {
                 std::vector<int32_t> list{static_cast<int32_t>(parts.size())};
                 size_t mark = a_.code.size();
                 while (p < parts.size())
-                    if (ref(parts[p++], true, false) == op::KIND_STRING)
+                    if (ref(parts[p++], true, A::ANY) == op::KIND_STRING)
                         throw Fail{"a saved list holds integer and float variables only"};
                 list.insert(list.end(), a_.code.begin() + static_cast<long>(mark), a_.code.end());
                 a_.code.resize(mark);
@@ -404,12 +426,16 @@ private:
                 p = 2;
                 count_rest();
                 emit(r.ivalue);
-                while (p < parts.size()) ref(parts[p++], false, false);
+                while (p < parts.size()) ref(parts[p++], false, A::ANY);
                 target(label);
                 break;
             }
             }
         }
+        // The VM hands only a string source back to the host; a number
+        // moved into a string reference would land in a float variable.
+        if (info.code == op::MOVE && (kinds[0] == op::KIND_STRING) != (kinds[1] == op::KIND_STRING))
+            throw Fail{"MOVE between a string and a number"};
     }
 
     Assembly &a_;

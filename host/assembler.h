@@ -4,7 +4,7 @@
 // or the host's), operands separated by commas. Operands are variables
 // (%name integer, #name float, $name string), numbers (constants: the
 // assembler gives each a variable of its own and an initial value), strings
-// in double quotes (host strings), or labels. Directives: ".stack N" (VM
+// in double quotes (string constants), or labels. Directives: ".stack N" (VM
 // stack capacity) and ".slice N" (budget of each VM_Execute). ';' starts a
 // comment. See host/README.md for every operand layout.
 #pragma once
@@ -21,8 +21,8 @@ struct Assembly {
     std::vector<std::string> int_names, float_names;
     std::vector<int32_t> int_init;
     std::vector<float> float_init;
-    // Host strings by index (kind 1071): string variables start empty,
-    // literals hold their text.
+    // Host strings by index (kind 1071; each becomes a string bank of the
+    // VM): string variables start empty, literals hold their text.
     std::vector<std::string> string_names, string_init;
     int32_t stack_capacity = 256;
     int32_t slice_budget = 1000;

@@ -6,10 +6,28 @@
 
 namespace quorb::host {
 
-// PRINT n, then n items (a variable reference, or a string of the host's
-// table as kind 1071): the items on one line, separated by spaces.
+// PRINT n, then n items (variable references; strings are kind 1071 with
+// the index of the host's string bank): the items on one line, separated by
+// spaces.
 inline constexpr int32_t HOST_PRINT = 3000;
 // END: the program is finished.
 inline constexpr int32_t HOST_END = 3001;
+
+// String instructions. Every operand is a (kind, index) pair; a string
+// operand is kind 1071 and names one of the host's string banks. The
+// destination comes first, as in the VM's own instructions.
+inline constexpr int32_t HOST_CONCAT = 3100;  // $dest, $a, $b
+inline constexpr int32_t HOST_STR = 3101;     // $dest, number
+inline constexpr int32_t HOST_VAL = 3102;     // number dest, $src
+inline constexpr int32_t HOST_LEFT = 3103;    // $dest, $src, count
+inline constexpr int32_t HOST_RIGHT = 3104;   // $dest, $src, count
+inline constexpr int32_t HOST_MID = 3105;     // $dest, $src, start, count
+inline constexpr int32_t HOST_UPPER = 3106;   // $dest, $src
+inline constexpr int32_t HOST_LOWER = 3107;   // $dest, $src
+inline constexpr int32_t HOST_LEN = 3108;     // number dest, $src
+inline constexpr int32_t HOST_INSTR = 3109;   // number dest, $src, $find, start
+inline constexpr int32_t HOST_HEX = 3110;     // $dest, number
+inline constexpr int32_t HOST_DIGITS = 3111;  // $dest, number, width
+inline constexpr int32_t HOST_STR_EQ = 3112;  // number dest, $a, $b
 
 }  // namespace quorb::host

@@ -30,12 +30,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::cout << path << ": " << program.code.size() << " code words, " << program.int_names.size()
-              << " integer and " << program.float_names.size() << " float variables, stack "
+              << " integer, " << program.float_names.size() << " float and "
+              << program.string_names.size() << " string variables, stack "
               << program.stack_capacity << ", slices of " << program.slice_budget << " cycles\n";
 
     quorb::host::RunReport rep = quorb::host::run(program, std::cout, trace);
     std::cout << "-- " << rep.slices << " slices, " << rep.cycles << " cycles, " << rep.host_instructions
-              << " host instructions";
+              << " host instructions, " << rep.banks_in_use << " banks";
     if (!rep.error.empty()) {
         std::cout << "\n";
         std::cerr << path << ": stopped: " << rep.error << '\n';

@@ -1,10 +1,12 @@
 #include "runner.h"
 
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "core/opcodes.h"
 #include "host_ops.h"
+#include "quorb_olvane.h"
 #include "quorb_vm.h"
 
 namespace quorb::host {
@@ -12,19 +14,49 @@ namespace {
 
 namespace op = quorb::op;
 
+// Handles of the bank table at start; the VM grows it when needed.
+constexpr int32_t kBankTableSize = 1024;
+
 std::string number(float f) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, f);
     return std::string(buf, r.ptr);
 }
 
+// The VM's float-to-integer rule: toward zero, the low 32 bits of the 64-bit
+// truncation, 0 from magnitude 2^63 up (and for NaN).
+int32_t truncate(float f) {
+    if (!(std::fabs(f) < 9223372036854775808.0f)) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(f))));
+}
+
+// The libraries as a host brings them up: the graphics tables first, then the
+// bank table (which binds the graphics library); closed in reverse.
+struct Libraries {
+    bool graphics_bound;
+    Libraries() {
+        Olvane_Init_Lib();
+        graphics_bound = VM_OpenMemoryManager(kBankTableSize) == 1;
+    }
+    ~Libraries() {
+        VM_FreeALLBanks();
+        VM_CloseMemoryManager();
+    }
+    Libraries(const Libraries &) = delete;
+    Libraries &operator=(const Libraries &) = delete;
+};
+
 class Runner {
 public:
-    Runner(const Assembly &a, std::ostream &out, bool trace)
-        : a_(a), out_(out), strings_(a.string_init), trace_(trace) {}
+    Runner(const Assembly &a, std::ostream &out, bool trace) : a_(a), out_(out), trace_(trace) {}
 
     RunReport go() {
         RunReport rep;
+        Libraries libraries;
+        if (!make_strings()) {
+            rep.error = "out of memory for the string banks";
+            return rep;
+        }
         auto count = [](size_t n) { return static_cast<int32_t>(n > 0 ? n : 1); };
         p_ = VM_AllocProgram(static_cast<int32_t>(a_.code.size()), a_.stack_capacity, count(a_.int_names.size()),
                              count(a_.float_names.size()));
@@ -51,40 +83,110 @@ public:
             ++rep.host_instructions;
             at = host_instruction(at, rep);
         }
+        rep.banks_in_use = VM_UsedBankQuantity();
         VM_DeleteProgram(p_);
         return rep;
     }
 
 private:
+    // One string bank per string variable (empty) and per string constant
+    // (its text). False when memory runs out.
+    bool make_strings() {
+        for (const std::string &text : a_.string_init) {
+            int32_t h = text.empty() ? VM_NewQuorbStr(0) : VM_NewStrFromPtr(text.c_str());
+            if (!VM_BankExist(h)) return false;
+            strings_.push_back(h);
+        }
+        return true;
+    }
+
     int32_t word(int32_t at) const { return VM_PeekProgramMemory(p_, at); }
 
-    std::string item(int32_t kind, int32_t index) const {
-        if (kind == op::KIND_INT) return std::to_string(VM_PeekIntVariable(p_, index));
-        if (kind == op::KIND_STRING) return strings_.at(static_cast<size_t>(index));
-        return number(VM_PeekFloatVariable(p_, index));
+    // Operand k of the instruction at at_: a (kind, index) pair.
+    int32_t kind(int32_t k) const { return word(at_ + 1 + 2 * k); }
+    int32_t index(int32_t k) const { return word(at_ + 2 + 2 * k); }
+    int32_t str(int32_t k) const { return strings_.at(static_cast<size_t>(index(k))); }
+    // Numbers are read and written by the VM's value rules.
+    int32_t int_at(int32_t k) const {
+        return kind(k) == op::KIND_INT ? VM_PeekIntVariable(p_, index(k)) : truncate(VM_PeekFloatVariable(p_, index(k)));
+    }
+    float float_at(int32_t k) const {
+        return kind(k) == op::KIND_INT ? static_cast<float>(VM_PeekIntVariable(p_, index(k)))
+                                       : VM_PeekFloatVariable(p_, index(k));
+    }
+    void put_int(int32_t k, int32_t v) const {
+        if (kind(k) == op::KIND_INT) VM_PokeIntVariable(p_, index(k), v);
+        else VM_PokeFloatVariable(p_, index(k), static_cast<float>(v));
+    }
+    void put_float(int32_t k, float v) const {
+        if (kind(k) == op::KIND_INT) VM_PokeIntVariable(p_, index(k), truncate(v));
+        else VM_PokeFloatVariable(p_, index(k), v);
+    }
+    // Where the instruction after one of n operands starts.
+    int32_t after(int32_t n) const { return at_ + 1 + 2 * n; }
+
+    void print_item(int32_t k) const {
+        switch (kind(k)) {
+        case op::KIND_INT: out_ << VM_PeekIntVariable(p_, index(k)); break;
+        case op::KIND_STRING: {
+            int32_t h = str(k);
+            if (const char *c = VM_StrFirstChrPtr(h)) out_.write(c, VM_StrLen(h));
+            break;
+        }
+        default: out_ << number(VM_PeekFloatVariable(p_, index(k)));
+        }
     }
 
     // Carries out the instruction at `at`; returns where to resume.
     int32_t host_instruction(int32_t at, RunReport &rep) {
         int32_t code = word(at);
+        at_ = at;
         switch (code) {
         case HOST_PRINT: {
+            // PRINT n, then n pairs: the count word shifts the pairs by one.
+            ++at_;
             int32_t n = word(at + 1);
-            for (int32_t i = 0; i < n; ++i)
-                out_ << (i ? " " : "") << item(word(at + 2 + 2 * i), word(at + 3 + 2 * i));
+            for (int32_t i = 0; i < n; ++i) {
+                if (i) out_ << ' ';
+                print_item(i);
+            }
             out_ << '\n';
-            return at + 2 + 2 * n;
+            return after(n);
         }
         case HOST_END:
             rep.ended = true;
             return at;
         case op::MOVE:  // a string move: the VM leaves strings to the host
-            if (word(at + 1) != op::KIND_STRING || word(at + 3) != op::KIND_STRING) {
+            if (kind(0) != op::KIND_STRING || kind(1) != op::KIND_STRING) {
                 rep.error = "MOVE between a string and a number at " + std::to_string(at);
                 return at;
             }
-            strings_.at(static_cast<size_t>(word(at + 2))) = strings_.at(static_cast<size_t>(word(at + 4)));
-            return at + 5;
+            VM_CopyStrToStr(str(0), str(1));
+            return after(2);
+        case HOST_CONCAT: VM_AddStrings(str(0), str(1), str(2)); return after(3);
+        case HOST_STR:
+            if (kind(1) == op::KIND_INT) VM_StrStringL(str(0), int_at(1));
+            else VM_StrStringF(str(0), float_at(1));
+            return after(2);
+        case HOST_VAL:
+            if (kind(0) == op::KIND_INT) put_int(0, VM_StrValL(str(1)));
+            else put_float(0, VM_StrValF(str(1)));
+            return after(2);
+        case HOST_LEFT: VM_StrLeft(str(1), str(0), int_at(2)); return after(3);
+        case HOST_RIGHT: VM_StrRight(str(1), str(0), int_at(2)); return after(3);
+        case HOST_MID: {
+            // A negative count is outside what the VM takes: it means nothing.
+            int32_t count = int_at(3);
+            VM_StrMid(str(1), str(0), int_at(2), count < 0 ? 0 : count);
+            return after(4);
+        }
+        case HOST_UPPER: VM_StrUpper(str(1), str(0)); return after(2);
+        case HOST_LOWER: VM_StrLower(str(1), str(0)); return after(2);
+        case HOST_LEN: put_int(0, VM_StrLen(str(1))); return after(2);
+        case HOST_INSTR: put_int(0, VM_StrInstring(str(1), str(2), int_at(3), 0)); return after(4);
+        case HOST_HEX: VM_StrHexL(str(0), int_at(1)); return after(2);
+        case HOST_DIGITS: VM_StrDigitsL(str(0), int_at(1), int_at(2)); return after(3);
+        case HOST_STR_EQ: put_int(0, VM_StrCmpEqual(str(1), str(2))); return after(3);
         default:
             rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
                             ? "return with no return location on the stack at " + std::to_string(at)
@@ -95,9 +197,10 @@ private:
 
     const Assembly &a_;
     std::ostream &out_;
-    std::vector<std::string> strings_;
     bool trace_;
+    std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
+    int32_t at_ = 0;  // the host instruction being carried out
 };
 
 }  // namespace

@@ -14,11 +14,14 @@ struct RunReport {
     int64_t slices = 0;
     int64_t cycles = 0;
     int64_t host_instructions = 0;
+    int32_t banks_in_use = 0;  // at the end of the run, before the host frees them
     bool ended = false;  // reached END
     std::string error;   // set when the run stopped on something the host cannot do
 };
 
-// Program output goes to out; with trace, one line per slice goes there too.
+// Brings up the libraries (graphics tables, bank table), gives every host
+// string a string bank, runs, and closes everything again. Program output goes
+// to out; with trace, one line per slice goes there too.
 RunReport run(const Assembly &program, std::ostream &out, bool trace = false);
 
 }  // namespace quorb::host

@@ -1,7 +1,11 @@
 // The demo host's assembler: the words it lays out, its errors, and a
-// program it assembles run on the VM.
+// program it assembles run on the VM; and the host's string instructions
+// carried out by its runner through the VM's string banks.
+#include <sstream>
+
 #include "assembler.h"
 #include "host_ops.h"
+#include "runner.h"
 #include "vm_fixture.h"
 
 namespace quorb::test {
@@ -78,12 +82,69 @@ TEST(Assembler, Errors) {
         {"  PRINT \"open\n", "line 1: unterminated string"},
         {"  SAVE_LOCALS $s\n", "line 1: a saved list holds integer and float variables only"},
         {".speed 3\n", "line 1: unknown directive"},
+        // strings stay out of numbers and numbers out of strings
+        {"  MOVE $a, 5\n", "line 1: MOVE between a string and a number"},
+        {"  MOVE %a, \"x\"\n", "line 1: MOVE between a string and a number"},
+        {"  ADD %a, $b, 1\n", "line 1: expected a number: $b"},
+        {"  NEXT $i, 3, top\ntop: END\n", "line 1: expected a number: $i"},
+        {"  POP_VARS %a, $b\n", "line 1: expected a number: $b"},
+        {"  CONCAT $a, 3, $b\n", "line 1: expected a string: 3"},
+        {"  CONCAT \"x\", $a, $b\n", "line 1: a constant cannot be written"},
+        {"  LEFT $a, $b, \"2\"\n", "line 1: expected a number: \"2\""},
+        {"  VAL $a, $b\n", "line 1: expected a number: $a"},
+        {"  STR $a, %n, 2\n", "line 1: STR takes 2 operand(s)"},
     };
     for (const Bad &b : bad) {
         Assembly a;
         std::string error;
         EXPECT_FALSE(quorb::host::assemble(b.text, a, error)) << b.text;
         EXPECT_EQ(error.rfind(b.message, 0), 0u) << error;
+    }
+}
+
+// Each string instruction: its words (destination first, every operand a
+// kind and index pair) and a code the VM leaves to the host.
+TEST(Assembler, StringInstructionsAreHostOpcodesWithRefPairs) {
+    using namespace quorb::host;
+    constexpr int32_t S = op::KIND_STRING, I = op::KIND_INT, F = op::KIND_FLOAT;
+    // $d is string 0, $s string 1, the text "x" string 2; %n integer 0, the
+    // constant 2 integer 1; #f float 0.
+    const char *prologue = "  MOVE $d, $s\n  MOVE $d, \"x\"\n  MOVE %n, 2\n  MOVE #f, %n\n";
+    struct Case {
+        const char *line;
+        std::vector<int32_t> words;
+    };
+    const Case cases[] = {
+        {"CONCAT $d, $s, \"x\"", {HOST_CONCAT, S, 0, S, 1, S, 2}},
+        {"STR $d, #f", {HOST_STR, S, 0, F, 0}},
+        {"VAL %n, $s", {HOST_VAL, I, 0, S, 1}},
+        {"LEFT $d, $s, 2", {HOST_LEFT, S, 0, S, 1, I, 1}},
+        {"RIGHT $d, \"x\", %n", {HOST_RIGHT, S, 0, S, 2, I, 0}},
+        {"MID $d, $s, 2, #f", {HOST_MID, S, 0, S, 1, I, 1, F, 0}},
+        {"UPPER $d, $d", {HOST_UPPER, S, 0, S, 0}},
+        {"LOWER $s, \"x\"", {HOST_LOWER, S, 1, S, 2}},
+        {"LEN #f, $s", {HOST_LEN, F, 0, S, 1}},
+        {"INSTR %n, $s, \"x\", 2", {HOST_INSTR, I, 0, S, 1, S, 2, I, 1}},
+        {"HEX $d, %n", {HOST_HEX, S, 0, I, 0}},
+        {"DIGITS $d, %n, 2", {HOST_DIGITS, S, 0, I, 0, I, 1}},
+        {"STR_EQ %n, $d, $s", {HOST_STR_EQ, I, 0, S, 0, S, 1}},
+        {"PRINT $d, \"x\", #f", {HOST_PRINT, 3, S, 0, S, 2, F, 0}},
+    };
+    for (const Case &c : cases) {
+        Assembly a = must_assemble(std::string(prologue) + "  " + c.line + "\n");
+        const size_t at = 5 + 5 + 5 + 5;
+        ASSERT_GE(a.code.size(), at + c.words.size()) << c.line;
+        EXPECT_EQ(std::vector<int32_t>(a.code.begin() + at, a.code.begin() + static_cast<long>(at + c.words.size())),
+                  c.words)
+            << c.line;
+        EXPECT_EQ(a.string_init, (std::vector<std::string>{"", "", "x"})) << c.line;
+        // The VM stops at the first string MOVE, then (resumed past the
+        // string moves) at the instruction.
+        Vm vm(static_cast<int32_t>(a.code.size()), 4, static_cast<int32_t>(a.int_names.size()), 1);
+        for (size_t i = 0; i < a.code.size(); ++i) VM_PokeProgramMemory(vm.p, static_cast<int32_t>(i), a.code[i]);
+        EXPECT_EQ(VM_Execute(vm.p, 0, 100), 0) << c.line;
+        EXPECT_EQ(VM_Execute(vm.p, 10, 100), static_cast<int32_t>(at)) << c.line;
+        EXPECT_EQ(vm.state(), 0) << c.line;
     }
 }
 
@@ -114,6 +175,65 @@ TEST(Assembler, ProgramRunsOnTheVm) {
         if (a.int_names[i] == "%result") result = vm.i(static_cast<int32_t>(i));
     EXPECT_EQ(result, 720);
     EXPECT_EQ(vm.depth(), 0);
+}
+
+// The runner gives every string a VM string bank and carries out the string
+// instructions through the string exports: operand order, number kinds both
+// ways, aliased operands, and a MOVE that copies instead of sharing a bank.
+TEST(HostRunner, StringInstructionsGoThroughTheStringBanks) {
+    Assembly a = must_assemble(
+        "      MOVE $w, \"Abc\"\n"
+        "      MOVE $copy, $w\n"
+        "      CONCAT $w, $w, $w\n"            // all three the same bank
+        "      PRINT $w, $copy\n"
+        "      UPPER $u, $w\n"
+        "      LOWER $l, \"MiXeD\"\n"
+        "      LEFT $p, $u, 2\n"
+        "      RIGHT $q, $u, 4\n"
+        "      MID $m, $w, 3, 2\n"
+        "      MID $e, $w, 2, -1\n"            // nothing for a negative count
+        "      PRINT $u, $l, $p, $q, $m, \"[\", $e, \"]\"\n"
+        "      STR $s, -42\n"
+        "      STR $t, 0.5\n"
+        "      CONCAT $st, $s, $t\n"
+        "      LEN %n, $st\n"
+        "      VAL %i, \" 17x\"\n"
+        "      VAL #f, $t\n"
+        "      VAL %h, \"$ff\"\n"
+        "      VAL #g, \"2.75\"\n"
+        "      VAL %k, \"2.75\"\n"
+        "      PRINT $st, %n, %i, #f, %h, #g, %k\n"
+        "      INSTR %at, $w, \"cA\", 1\n"
+        "      INSTR #none, $w, \"x\", 1\n"
+        "      HEX $x, 255\n"
+        "      DIGITS $z, 7, 3\n"
+        "      MOVE #frac, 3.9\n"
+        "      LEFT $r, $w, #frac\n"           // a float count truncates
+        "      STR_EQ %same, $copy, \"Abc\"\n"
+        "      STR_EQ %diff, $copy, $w\n"
+        "      PRINT %at, #none, $x, $z, $r, %same, %diff\n"
+        "      END\n");
+    std::ostringstream out;
+    quorb::host::RunReport rep = quorb::host::run(a, out);
+    EXPECT_TRUE(rep.error.empty()) << rep.error;
+    EXPECT_TRUE(rep.ended);
+    EXPECT_EQ(out.str(),
+              "AbcAbc Abc\n"
+              "ABCABC mixed AB CABC cA [  ]\n"
+              "-420.5 6 17 0.5 255 2.75 2\n"
+              "3 0 $000000FF 007 Abc 1 0\n");
+    // every string had its bank (a VM work string may come on top)
+    EXPECT_GE(rep.banks_in_use, static_cast<int32_t>(a.string_names.size()));
+    // and the host closed the bank table again
+    EXPECT_EQ(VM_MMCacheSize(), 0);
+}
+
+TEST(HostRunner, ReportsWhatItCannotCarryOut) {
+    Assembly a = must_assemble("  RETURN\n");
+    std::ostringstream out;
+    quorb::host::RunReport rep = quorb::host::run(a, out);
+    EXPECT_EQ(rep.error, "return with no return location on the stack at 0");
+    EXPECT_FALSE(rep.ended);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ fuzz: bootstrap
 
 demo: linux
 	build/linux-i386/bin/quorb_host host/samples/demo.qasm
+	build/linux-i386/bin/quorb_host --png build/linux-i386/draw.png host/samples/draw.qasm
 
 bench: bootstrap
 	$(call build_preset,linux-i386)

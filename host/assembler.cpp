@@ -92,6 +92,21 @@ const OpInfo kOps[] = {
     {"HEX", HOST_HEX, "dr"},
     {"DIGITS", HOST_DIGITS, "drr"},
     {"STR_EQ", HOST_STR_EQ, "wss"},
+    {"SCREEN", HOST_SCREEN, "w"},
+    {"SURFACE", HOST_SURFACE, "r"},
+    {"IMAGE", HOST_IMAGE, "wrrr"},
+    {"DELETE_IMAGE", HOST_DELETE_IMAGE, "r"},
+    {"MASK", HOST_MASK, "rr"},
+    {"VIEWPORT", HOST_VIEWPORT, "rrrrr"},
+    {"INK", HOST_INK, "r"},
+    {"CLS", HOST_CLS, "r"},
+    {"DOT", HOST_DOT, "rrrr"},
+    {"BOX", HOST_BOX, "rrrrrr"},
+    {"SHADE_BOX", HOST_SHADE_BOX, "rrrrrrrr"},
+    {"LINE", HOST_LINE, "rrrrrr"},
+    {"CIRCLE", HOST_CIRCLE, "rrrrr"},
+    {"ELLIPSE", HOST_ELLIPSE, "rrrrrr"},
+    {"BLIT", HOST_BLIT, "rrrr"},
 };
 
 const OpInfo *find_op(const std::string &name) {

@@ -30,4 +30,22 @@ inline constexpr int32_t HOST_HEX = 3110;     // $dest, number
 inline constexpr int32_t HOST_DIGITS = 3111;  // $dest, number, width
 inline constexpr int32_t HOST_STR_EQ = 3112;  // number dest, $a, $b
 
+// Drawing instructions, all operands numbers: bank handles, coordinates,
+// colours 0x00RRGGBB, draw modes. They draw on the current surface.
+inline constexpr int32_t HOST_SCREEN = 3200;        // dest: the screen's bank handle
+inline constexpr int32_t HOST_SURFACE = 3201;       // surface
+inline constexpr int32_t HOST_IMAGE = 3202;         // dest, width, height, type
+inline constexpr int32_t HOST_DELETE_IMAGE = 3203;  // image
+inline constexpr int32_t HOST_MASK = 3204;          // image, colour
+inline constexpr int32_t HOST_VIEWPORT = 3205;      // surface, x1, y1, x2, y2
+inline constexpr int32_t HOST_INK = 3206;           // level
+inline constexpr int32_t HOST_CLS = 3207;           // colour
+inline constexpr int32_t HOST_DOT = 3208;           // x, y, colour, mode
+inline constexpr int32_t HOST_BOX = 3209;           // x1, y1, x2, y2, colour, mode
+inline constexpr int32_t HOST_SHADE_BOX = 3210;     // x1, y1, x2, y2, four corner colours
+inline constexpr int32_t HOST_LINE = 3211;          // x1, y1, x2, y2, colour, mode
+inline constexpr int32_t HOST_CIRCLE = 3212;        // x, y, radius, colour, mode
+inline constexpr int32_t HOST_ELLIPSE = 3213;       // x, y, x radius, y radius, colour, mode
+inline constexpr int32_t HOST_BLIT = 3214;          // image, x, y, transparent
+
 }  // namespace quorb::host

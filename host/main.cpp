@@ -1,20 +1,44 @@
 // quorb_host: assembles a text program, runs it on the VM in budgeted
-// slices and reports what happened.
+// slices and reports what happened; a program that drew leaves a picture of
+// the screen in a PNG file.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "assembler.h"
+#include "png_writer.h"
 #include "runner.h"
 
+namespace {
+
+int usage() {
+    std::cerr << "usage: quorb_host [--trace] [--png PICTURE.png] PROGRAM.qasm\n";
+    return 2;
+}
+
+// PROGRAM.qasm gives PROGRAM.png in the current folder.
+std::string default_picture(const std::string &program) {
+    size_t slash = program.find_last_of("/\\");
+    std::string name = program.substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name + ".png";
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-    bool trace = argc == 3 && std::string(argv[1]) == "--trace";
-    if (argc != 2 && !trace) {
-        std::cerr << "usage: quorb_host [--trace] PROGRAM.qasm\n";
-        return 2;
+    bool trace = false;
+    std::string path, picture;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--trace") trace = true;
+        else if (arg == "--png" && i + 1 < argc) picture = argv[++i];
+        else if (path.empty() && !arg.empty() && arg[0] != '-') path = arg;
+        else return usage();
     }
-    const char *path = argv[argc - 1];
+    if (path.empty()) return usage();
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::cerr << path << ": cannot open\n";
@@ -30,9 +54,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::cout << path << ": " << program.code.size() << " code words, " << program.int_names.size()
-              << " integer, " << program.float_names.size() << " float and "
-              << program.string_names.size() << " string variables, stack "
-              << program.stack_capacity << ", slices of " << program.slice_budget << " cycles\n";
+              << " integer, " << program.float_names.size() << " float and " << program.string_names.size()
+              << " string variables, stack " << program.stack_capacity << ", slices of " << program.slice_budget
+              << " cycles\n";
 
     quorb::host::RunReport rep = quorb::host::run(program, std::cout, trace);
     std::cout << "-- " << rep.slices << " slices, " << rep.cycles << " cycles, " << rep.host_instructions
@@ -43,5 +67,19 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::cout << (rep.ended ? ", ended\n" : "\n");
+    if (rep.drew && !rep.graphics_bound)
+        std::cerr << path << ": the VM found no graphics library; the drawing commands drew nothing\n";
+    if (rep.drew) {
+        if (picture.empty()) picture = default_picture(path);
+        if (!quorb::host::png_output_available()) {
+            std::cout << "-- the screen is not written: this build writes no PNG files\n";
+        } else if (!quorb::host::write_png(picture, rep.screen, error)) {
+            std::cerr << picture << ": " << error << '\n';
+            return 1;
+        } else {
+            std::cout << "-- screen " << rep.screen.width << " x " << rep.screen.height << " written to " << picture
+                      << '\n';
+        }
+    }
     return 0;
 }

@@ -52,7 +52,11 @@ public:
 
     RunReport go() {
         RunReport rep;
-        Libraries libraries;
+        rep.graphics_bound = libraries_.graphics_bound;
+        if (!display_.open()) {
+            rep.error = "cannot open the screen";
+            return rep;
+        }
         if (!make_strings()) {
             rep.error = "out of memory for the string banks";
             return rep;
@@ -84,6 +88,8 @@ public:
             at = host_instruction(at, rep);
         }
         rep.banks_in_use = VM_UsedBankQuantity();
+        rep.drew = drew_;
+        if (drew_ && !display_.snapshot(rep.screen) && rep.error.empty()) rep.error = "cannot read the screen";
         VM_DeleteProgram(p_);
         return rep;
     }
@@ -187,12 +193,48 @@ private:
         case HOST_HEX: VM_StrHexL(str(0), int_at(1)); return after(2);
         case HOST_DIGITS: VM_StrDigitsL(str(0), int_at(1), int_at(2)); return after(3);
         case HOST_STR_EQ: put_int(0, VM_StrCmpEqual(str(1), str(2))); return after(3);
-        default:
-            rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
-                            ? "return with no return location on the stack at " + std::to_string(at)
-                            : "unknown instruction " + std::to_string(code) + " at " + std::to_string(at);
-            return at;
+        default: return drawing(code, rep);
         }
+    }
+
+    // The drawing instructions; everything else is an error.
+    int32_t drawing(int32_t code, RunReport &rep) {
+        auto i = [this](int32_t k) { return int_at(k); };
+        switch (code) {
+        case HOST_SCREEN: put_int(0, display_.screen()); return after(1);
+        case HOST_SURFACE: Quorb_SetCurrentSurface(i(0)); return after(1);
+        case HOST_IMAGE: put_int(0, display_.create_image(i(1), i(2), i(3))); return after(4);
+        case HOST_DELETE_IMAGE: display_.delete_image(i(0)); return after(1);
+        case HOST_MASK: Quorb_ImageMaskColour(i(0), i(1)); return after(2);
+        case HOST_VIEWPORT: Quorb_SurfaceSetViewport(i(0), i(1), i(2), i(3), i(4)); return after(5);
+        case HOST_INK: Olvane_SetInkAlpha(i(0)); return after(1);
+        default:
+            if (code < HOST_CLS || code > HOST_BLIT) return unknown(code, rep);
+        }
+        drew_ = true;
+        switch (code) {
+        case HOST_CLS: Quorb_Cls(i(0)); return after(1);
+        case HOST_DOT: Quorb_Dot(i(0), i(1), i(2), i(3)); return after(4);
+        case HOST_BOX: Quorb_Box(i(0), i(1), i(2), i(3), i(4), i(5)); return after(6);
+        case HOST_SHADE_BOX:
+            // The command's draw mode and alpha are not passed on to the library.
+            Quorb_ShadeBox(i(0), i(1), i(2), i(3), i(4), i(5), i(6), i(7), 0, 0);
+            return after(8);
+        case HOST_LINE:
+            Quorb_Line(float_at(0), float_at(1), float_at(2), float_at(3), i(4), i(5));
+            return after(6);
+        case HOST_CIRCLE: Quorb_Circle(i(0), i(1), i(2), i(3), i(4)); return after(5);
+        case HOST_ELLIPSE: Quorb_Ellipse(i(0), i(1), i(2), i(3), i(4), i(5)); return after(6);
+        case HOST_BLIT: Quorb_ImageBlt(i(0), i(1), i(2), i(3)); return after(4);
+        default: return unknown(code, rep);
+        }
+    }
+
+    int32_t unknown(int32_t code, RunReport &rep) const {
+        rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
+                        ? "return with no return location on the stack at " + std::to_string(at_)
+                        : "unknown instruction " + std::to_string(code) + " at " + std::to_string(at_);
+        return at_;
     }
 
     const Assembly &a_;
@@ -201,6 +243,11 @@ private:
     std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
     int32_t at_ = 0;  // the host instruction being carried out
+    // The display goes before the libraries close: its images and stand-in
+    // objects are released while the banks that hold them still exist.
+    Libraries libraries_;
+    Display display_;
+    bool drew_ = false;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "assembler.h"
 #include "host_ops.h"
 #include "runner.h"
+#include "standin/standin.h"
 #include "vm_fixture.h"
 
 namespace quorb::test {
@@ -93,6 +94,8 @@ TEST(Assembler, Errors) {
         {"  LEFT $a, $b, \"2\"\n", "line 1: expected a number: \"2\""},
         {"  VAL $a, $b\n", "line 1: expected a number: $a"},
         {"  STR $a, %n, 2\n", "line 1: STR takes 2 operand(s)"},
+        {"  BOX $a, 1, 2, 3, 4, 5\n", "line 1: expected a number: $a"},
+        {"  SCREEN 3\n", "line 1: a constant cannot be written"},
     };
     for (const Bad &b : bad) {
         Assembly a;
@@ -102,9 +105,9 @@ TEST(Assembler, Errors) {
     }
 }
 
-// Each string instruction: its words (destination first, every operand a
-// kind and index pair) and a code the VM leaves to the host.
-TEST(Assembler, StringInstructionsAreHostOpcodesWithRefPairs) {
+// Each host instruction: its words (destination first, every operand a kind
+// and index pair) and a code the VM leaves to the host.
+TEST(Assembler, HostInstructionsAreHostOpcodesWithRefPairs) {
     using namespace quorb::host;
     constexpr int32_t S = op::KIND_STRING, I = op::KIND_INT, F = op::KIND_FLOAT;
     // $d is string 0, $s string 1, the text "x" string 2; %n integer 0, the
@@ -129,6 +132,12 @@ TEST(Assembler, StringInstructionsAreHostOpcodesWithRefPairs) {
         {"DIGITS $d, %n, 2", {HOST_DIGITS, S, 0, I, 0, I, 1}},
         {"STR_EQ %n, $d, $s", {HOST_STR_EQ, I, 0, S, 0, S, 1}},
         {"PRINT $d, \"x\", #f", {HOST_PRINT, 3, S, 0, S, 2, F, 0}},
+        {"SCREEN #f", {HOST_SCREEN, F, 0}},
+        {"IMAGE %n, 2, #f, 2", {HOST_IMAGE, I, 0, I, 1, F, 0, I, 1}},
+        {"BOX %n, 2, #f, %n, 2, 2", {HOST_BOX, I, 0, I, 1, F, 0, I, 0, I, 1, I, 1}},
+        {"LINE #f, 2, #f, 2, %n, 2", {HOST_LINE, F, 0, I, 1, F, 0, I, 1, I, 0, I, 1}},
+        {"SHADE_BOX 2, 2, 2, 2, %n, %n, #f, #f", {HOST_SHADE_BOX, I, 1, I, 1, I, 1, I, 1, I, 0, I, 0, F, 0, F, 0}},
+        {"BLIT %n, 2, 2, #f", {HOST_BLIT, I, 0, I, 1, I, 1, F, 0}},
     };
     for (const Case &c : cases) {
         Assembly a = must_assemble(std::string(prologue) + "  " + c.line + "\n");
@@ -226,6 +235,62 @@ TEST(HostRunner, StringInstructionsGoThroughTheStringBanks) {
     EXPECT_GE(rep.banks_in_use, static_cast<int32_t>(a.string_names.size()));
     // and the host closed the bank table again
     EXPECT_EQ(VM_MMCacheSize(), 0);
+}
+
+// The drawing instructions reach the screen (and an image blitted onto it);
+// the picture the runner takes reads the display's pixels back as RGB, and
+// everything the run made is released again.
+TEST(HostRunner, DrawsOnTheScreenAndTakesItsPicture) {
+    Assembly a = must_assemble(
+        "  SCREEN %s\n"
+        "  CLS 0x102030\n"
+        "  BOX 10, 10, 20, 20, 0xFF0000, 2\n"     // right column and bottom row excluded
+        "  BOX 30, 10, 40, 20, 0x00FF00, 1\n"     // an outline
+        "  DOT 600, 5, 0xABCDEF, 1\n"
+        "  LINE 0, 200.5, 639, 200.5, 0x0000FF, 1\n"
+        "  IMAGE %img, 8, 4, 2\n"
+        "  SURFACE %img\n"
+        "  CLS 0xFFFF00\n"
+        "  DOT 0, 0, 0xFF00FF, 1\n"
+        "  MASK %img, 0xFF00FF\n"
+        "  SURFACE %s\n"
+        "  BLIT %img, 100, 50, 0\n"
+        "  BLIT %img, 200, 50, 1\n"               // the masked corner stays background
+        "  IMAGE %video, 4, 4, 1\n"               // a DirectDraw surface the host releases
+        "  BLIT %video, 300, 300, 0\n"
+        "  END\n");
+    const int32_t alive = quorb::standin::live_objects();
+    std::ostringstream out;
+    quorb::host::RunReport rep = quorb::host::run(a, out);
+    ASSERT_TRUE(rep.error.empty()) << rep.error;
+    EXPECT_TRUE(rep.graphics_bound);
+    EXPECT_TRUE(rep.drew);
+    EXPECT_EQ(quorb::standin::live_objects(), alive);
+    ASSERT_EQ(rep.screen.width, 640);
+    ASSERT_EQ(rep.screen.height, 480);
+    ASSERT_EQ(rep.screen.rgb.size(), 640u * 480u * 3u);
+    auto px = [&](int x, int y) {
+        const uint8_t *p = rep.screen.rgb.data() + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    };
+    struct At {
+        int x, y;
+        uint32_t rgb;
+    };
+    const At expected[] = {
+        {0, 0, 0x102030},     {639, 479, 0x102030}, {10, 10, 0xFF0000}, {19, 19, 0xFF0000},
+        {20, 20, 0x102030},   {9, 10, 0x102030},    {30, 10, 0x00FF00}, {40, 20, 0x00FF00},
+        {35, 15, 0x102030},   {600, 5, 0xABCDEF},   {320, 200, 0x0000FF}, {320, 201, 0x102030},
+        {100, 50, 0xFF00FF},  {107, 53, 0xFFFF00},  {108, 53, 0x102030}, {107, 54, 0x102030},
+        {200, 50, 0x102030},  {201, 50, 0xFFFF00},  {207, 53, 0xFFFF00},  {300, 300, 0x000000},
+        {303, 303, 0x000000}, {304, 303, 0x102030},
+    };
+    for (const At &e : expected) EXPECT_EQ(px(e.x, e.y), e.rgb) << e.x << ", " << e.y;
+
+    // A program that draws nothing leaves no picture.
+    quorb::host::RunReport quiet = quorb::host::run(must_assemble("  PRINT 1\n"), out);
+    EXPECT_FALSE(quiet.drew);
+    EXPECT_TRUE(quiet.screen.rgb.empty());
 }
 
 TEST(HostRunner, ReportsWhatItCannotCarryOut) {

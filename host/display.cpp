@@ -1,0 +1,89 @@
+#include "display.h"
+
+#include <algorithm>
+
+#include "gfx/core/pixel_format.h"
+#include "quorb_vm.h"
+
+namespace quorb::host {
+namespace {
+
+// One row of pixels of format F to red, green, blue triples.
+template <int32_t F>
+void row_to_rgb(const uint8_t *src, uint8_t *dst, int32_t width) {
+    constexpr int bytes = olvane::FormatTraits<F>::bytes;
+    for (int32_t x = 0; x < width; ++x, src += bytes, dst += 3) {
+        uint32_t c = olvane::read_back<F>(src);
+        dst[0] = static_cast<uint8_t>(c >> 16);
+        dst[1] = static_cast<uint8_t>(c >> 8);
+        dst[2] = static_cast<uint8_t>(c);
+    }
+}
+
+using RowReader = void (*)(const uint8_t *, uint8_t *, int32_t);
+constexpr RowReader kRowReaders[] = {nullptr,
+                                     row_to_rgb<olvane::PIXFMT_565>,
+                                     row_to_rgb<olvane::PIXFMT_555>,
+                                     row_to_rgb<olvane::PIXFMT_RGB24>,
+                                     row_to_rgb<olvane::PIXFMT_XRGB>,
+                                     row_to_rgb<olvane::PIXFMT_ARGB>};
+
+}  // namespace
+
+bool Display::open() {
+    close();
+    if (!standin::open_screen(kFormat, kWidth, kHeight, &objects_)) return false;
+    screen_ = VM_TypedAlloc(static_cast<int32_t>(sizeof(QuorbScreenRecord)), 8, 0);
+    if (screen_ <= 0 || !VM_BankExist(screen_) || !standin::fill_screen_record(VM_BankPtr(screen_), objects_)) {
+        close();
+        return false;
+    }
+    Quorb_SetCurrentSurface(screen_);
+    return true;
+}
+
+void Display::close() {
+    Quorb_SetCurrentSurface(0);
+    for (int32_t image : images_) Quorb_ImageDelete(image);
+    images_.clear();
+    if (screen_ > 0) {
+        // The VM would otherwise keep drawing into released objects.
+        Quorb_UnLockSurface(screen_);
+        VM_Free(screen_);
+    }
+    screen_ = 0;
+    if (objects_.ddraw) standin::close_screen(&objects_);
+}
+
+int32_t Display::create_image(int32_t width, int32_t height, int32_t type) {
+    int32_t image = Quorb_ImageCreate(screen_, width, height, Quorb_SurfaceDepth(screen_), type);
+    if (image > 0) images_.push_back(image);
+    return image;
+}
+
+int32_t Display::delete_image(int32_t image) {
+    auto it = std::find(images_.begin(), images_.end(), image);
+    if (it == images_.end()) return 0;  // not one of ours (or deleted already)
+    images_.erase(it);
+    return Quorb_ImageDelete(image);
+}
+
+bool Display::snapshot(Picture &out) const {
+    QuorbLockRecord *lock = Quorb_GetLockBufferPtr(screen_);
+    if (!lock) return false;
+    const int32_t format = lock->format;
+    if (format < 1 || format > 5) return false;
+    bool locked_here = !lock->locked;
+    if (locked_here && !Quorb_LockSurface(screen_)) return false;
+    out.width = Quorb_SurfaceWidth(screen_);
+    out.height = Quorb_SurfaceHeight(screen_);
+    out.rgb.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 3, 0);
+    const RowReader read_row = kRowReaders[format];
+    for (int32_t y = 0; y < out.height; ++y)
+        read_row(lock->pixels + static_cast<ptrdiff_t>(y) * lock->pitch,
+                 out.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width) * 3, out.width);
+    if (locked_here) Quorb_UnLockSurface(screen_);
+    return true;
+}
+
+}  // namespace quorb::host

@@ -1,0 +1,53 @@
+// The demo host's screen: a stand-in DirectDraw display in a screen record
+// (bank type 8), the images the program made for it, and a picture of the
+// display taken at the end.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "standin/standin.h"
+
+namespace quorb::host {
+
+// Rows of 8-bit red, green, blue triples, top row first.
+struct Picture {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+class Display {
+public:
+    static constexpr int32_t kWidth = 640, kHeight = 480;
+    static constexpr int32_t kFormat = 4;  // 32-bit display: the picture keeps every colour bit
+
+    Display() = default;
+    ~Display() { close(); }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    // Needs an open memory manager. Makes the screen current. False when the
+    // stand-in objects or the screen bank cannot be made.
+    bool open();
+    // Deletes the images still alive, then releases the stand-in objects.
+    // The screen bank itself goes with the host's VM_FreeALLBanks.
+    void close();
+
+    int32_t screen() const { return screen_; }
+    // Quorb_ImageCreate for this screen, at its depth; the display keeps the
+    // image to delete it at close. 0 when the image cannot be made.
+    int32_t create_image(int32_t width, int32_t height, int32_t type);
+    // Quorb_ImageDelete; 1 when it was an image.
+    int32_t delete_image(int32_t image);
+
+    // The display's pixels as they are now, read under a lock of the display
+    // surface. False when it cannot be locked or has a format with no reader.
+    bool snapshot(Picture &out) const;
+
+private:
+    standin::Screen objects_{};
+    int32_t screen_ = 0;
+    std::vector<int32_t> images_;
+};
+
+}  // namespace quorb::host

@@ -28,8 +28,9 @@ test-linux: linux
 test-windows: windows
 	ctest --preset windows-i686 -j $(JOBS)
 
-# A short run of every fuzz target from its seed corpus is part of the tests.
-test: test-linux test-windows fuzz-smoke
+# A short run of every fuzz target from its seed corpus is part of the tests
+# (first, so that the test summaries close the output).
+test: fuzz-smoke test-linux test-windows
 
 fuzz-smoke: bootstrap
 	$(MAKE) -C fuzz -j $(JOBS) smoke

@@ -31,4 +31,21 @@ public:
     int32_t last = 0;
 };
 
+// One input through a loader that reads a source: a picture it accepts is
+// whole, a refusal puts the position back, and no block is left behind.
+template <class Loader>
+int fuzz_source_loader(const uint8_t *data, size_t size, Loader load) {
+    CappedMemory mem;
+    quorb::imageload::MemorySource src(data, size);
+    quorb::imageload::Picture pic;
+    if (load(src, mem, pic)) {
+        if (pic.width <= 0 || pic.height <= 0 || !pic.pixels.data) __builtin_trap();
+        mem.release(pic.pixels);
+    } else if (src.tell() != 0) {
+        __builtin_trap();
+    }
+    mem.check();
+    return 0;
+}
+
 }  // namespace fuzzing

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gfx/core/pixel_format.h"
+#include "pixel_format.h"
 #include "quorb_vm.h"
 
 namespace quorb::host {

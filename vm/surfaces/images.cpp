@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "../../gfx/core/pixel_format.h"
+#include "pixel_format.h"
 #include "banks/bank_table.h"
 #include "quorb_vm.h"
 

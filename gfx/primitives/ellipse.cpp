@@ -160,6 +160,31 @@ QUORB_API(void) Olvane_FilledEllipseNC(int32_t cx, int32_t cy, int32_t rx, int32
     flat_fill_spans(spans, count, colour, fill_mode(mode));
 }
 
+// Calls fn(k) for each offset 0 <= k < n, in increasing order, at which c - k
+// or c + k lies in [lo, hi). The other offsets give only points the viewport
+// clips, so an outline crossing the viewport costs its visible rows and
+// columns, not its radius.
+template <class Fn>
+void visible_offsets(int32_t c, int32_t n, int32_t lo, int32_t hi, Fn fn) {
+    auto clamp = [&](int64_t a, int64_t b, int64_t &from, int64_t &to) {
+        from = std::max<int64_t>(a, 0);
+        to = std::min<int64_t>(b, int64_t(n) - 1);
+    };
+    int64_t a0, a1, b0, b1;
+    clamp(int64_t(c) - hi + 1, int64_t(c) - lo, a0, a1);  // c - k inside
+    clamp(int64_t(lo) - c, int64_t(hi) - 1 - c, b0, b1);  // c + k inside
+    if (a0 > a1) a0 = b0, a1 = b1;
+    if (b0 > b1) b0 = a0, b1 = a1;
+    if (a0 > b0) std::swap(a0, b0), std::swap(a1, b1);
+    if (a0 > a1) return;
+    if (b0 <= a1 + 1) {
+        for (int64_t k = a0; k <= std::max(a1, b1); ++k) fn(int32_t(k));
+        return;
+    }
+    for (int64_t k = a0; k <= a1; ++k) fn(int32_t(k));
+    for (int64_t k = b0; k <= b1; ++k) fn(int32_t(k));
+}
+
 // Outline under a draw mode, one pixel-writer call per point. Points that
 // coincide are drawn once per occurrence.
 QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode,
@@ -171,20 +196,28 @@ QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t
         if (inside) Olvane_DrawPixel(x, y, value, m);
         else Olvane_Dot(x, y, colour, m);
     };
-    for (int32_t i = 0; i < ry; ++i) {
+    auto row = [&](int32_t i) {
         int32_t hw = half_width(i, rx, ry);
         point(cx - hw, cy - i);
         point(cx + hw, cy - i);
         point(cx - hw, cy + i);
         point(cx + hw, cy + i);
-    }
-    for (int32_t j = 0; j < rx; ++j) {
+    };
+    auto column = [&](int32_t j) {
         int32_t hh = half_width(j, ry, rx);
         point(cx - j, cy - hh);
         point(cx + j, cy - hh);
         point(cx - j, cy + hh);
         point(cx + j, cy + hh);
+    };
+    if (inside) {
+        for (int32_t i = 0; i < ry; ++i) row(i);
+        for (int32_t j = 0; j < rx; ++j) column(j);
+        return;
     }
+    const Viewport &v = draw_state.viewport;
+    visible_offsets(cy, ry, v.top, v.bottom, row);
+    visible_offsets(cx, rx, v.left, v.right, column);
 }
 
 QUORB_API(void) Olvane_OpenCircle(int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode) {

@@ -413,6 +413,37 @@ TEST_F(Circles, OpenEllipseFXInsideFlagChoosesTheUnclippedWriter) {
     EXPECT_TRUE(a.unchanged(before));
 }
 
+// A crossing outline under a draw mode gives, inside a small viewport, what
+// the whole outline gives there (points repeated as often), and nothing
+// outside it; one far larger than the viewport is drawn in its visible rows
+// and columns alone.
+TEST_F(Circles, OpenEllipseFXCrossingIsTheWholeOutlineClipped) {
+    const Rect small{20, 18, 34, 30};
+    struct Shape {
+        int32_t cx, cy, rx, ry;
+    } shapes[] = {{30, 24, 10, 6}, {16, 24, 9, 20}, {27, 40, 25, 14}, {40, 10, 3, 30}, {27, 24, 30, 30}};
+    for (const Shape &e : shapes) {
+        GuardedBuffer whole(64, 48, F565), part(64, 48, F565);
+        whole.fill(0x1234);
+        part.fill(0x1234);
+        whole.bind();
+        // The whole outline: unclipped when it fits the buffer.
+        const bool fits = e.cx - e.rx >= 0 && e.cx + e.rx < 64 && e.cy - e.ry >= 0 && e.cy + e.ry < 48;
+        Olvane_OpenEllipseFX(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1024, fits);  // XOR: repeats cancel
+        part.bind(small);
+        Olvane_OpenEllipseFX(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1024, 0);
+        EXPECT_EQ(changed_from(part, 0x1234), clip(changed_from(whole, 0x1234), small)) << e.cx << ", " << e.cy;
+        for (auto [x, y] : changed_from(part, 0x1234)) EXPECT_EQ(part.get(x, y), whole.get(x, y));
+    }
+    GuardedBuffer huge(64, 48, XRGB);
+    huge.fill(0);
+    huge.bind(small);
+    Olvane_OpenEllipseFX(27, -(1 << 30) + 21, 1 << 30, 1 << 30, 0x404040, 64, 0);  // ADD
+    const Points drawn = changed_from(huge, 0);
+    EXPECT_FALSE(drawn.empty());
+    EXPECT_EQ(clip(drawn, small), drawn);
+}
+
 TEST_F(Circles, SolidOutlineOnAlphaBuffersStoresWords) {
     // Crossing or inside, a solid outline on an alpha buffer is drawn as on
     // XRGB: the colour's whole word.

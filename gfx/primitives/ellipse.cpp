@@ -29,6 +29,31 @@ Visibility classify(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
     return CROSSING;
 }
 
+// Calls fn(k) for each offset 0 <= k < n, in increasing order, at which c - k
+// or c + k lies in [lo, hi). The other offsets give only points the viewport
+// clips, so an outline crossing the viewport costs its visible rows and
+// columns, not its radius.
+template <class Fn>
+void visible_offsets(int32_t c, int32_t n, int32_t lo, int32_t hi, Fn fn) {
+    auto clamp = [&](int64_t a, int64_t b, int64_t &from, int64_t &to) {
+        from = std::max<int64_t>(a, 0);
+        to = std::min<int64_t>(b, int64_t(n) - 1);
+    };
+    int64_t a0, a1, b0, b1;
+    clamp(int64_t(c) - hi + 1, int64_t(c) - lo, a0, a1);  // c - k inside
+    clamp(int64_t(lo) - c, int64_t(hi) - 1 - c, b0, b1);  // c + k inside
+    if (a0 > a1) a0 = b0, a1 = b1;
+    if (b0 > b1) b0 = a0, b1 = a1;
+    if (a0 > b0) std::swap(a0, b0), std::swap(a1, b1);
+    if (a0 > a1) return;
+    if (b0 <= a1 + 1) {
+        for (int64_t k = a0; k <= std::max(a1, b1); ++k) fn(int32_t(k));
+        return;
+    }
+    for (int64_t k = a0; k <= a1; ++k) fn(int32_t(k));
+    for (int64_t k = b0; k <= b1; ++k) fn(int32_t(k));
+}
+
 // The draw mode of a filled shape: the mode bits, plain store when none.
 int32_t fill_mode(int32_t mode) { return mode & 0xFFF0 ? mode & 0xFFF0 : DRAWMODE_SOLID; }
 
@@ -56,6 +81,14 @@ template <class F, bool Clip>
 void circle_points(int32_t cx, int32_t cy, int32_t r, uint32_t value) {
     const Buffer &b = draw_state.dest;
     const Viewport &v = draw_state.viewport;
+    if constexpr (Clip) {
+        // Plain stores: the row and column halves may come in either order.
+        visible_offsets(cy, r, v.top, v.bottom,
+                        [&](int32_t i) { put4<F, Clip>(b, v, cx, cy, half_width(i, r, r), i, value); });
+        visible_offsets(cx, r, v.left, v.right,
+                        [&](int32_t i) { put4<F, Clip>(b, v, cx, cy, i, half_width(i, r, r), value); });
+        return;
+    }
     for (int32_t i = 0; i < r; ++i) {
         int32_t hw = half_width(i, r, r);
         put4<F, Clip>(b, v, cx, cy, hw, i, value);
@@ -69,14 +102,15 @@ template <class F, bool Clip>
 void ellipse_points(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value) {
     const Buffer &b = draw_state.dest;
     const Viewport &v = draw_state.viewport;
-    for (int32_t i = 0; i < ry; ++i) {
-        int32_t hw = half_width(i, rx, ry);
-        put4<F, Clip>(b, v, cx, cy, hw, i, value);
+    auto row = [&](int32_t i) { put4<F, Clip>(b, v, cx, cy, half_width(i, rx, ry), i, value); };
+    auto column = [&](int32_t j) { put4<F, Clip>(b, v, cx, cy, j, half_width(j, ry, rx), value); };
+    if constexpr (Clip) {
+        visible_offsets(cy, ry, v.top, v.bottom, row);
+        visible_offsets(cx, rx, v.left, v.right, column);
+        return;
     }
-    for (int32_t j = 0; j < rx; ++j) {
-        int32_t hh = half_width(j, ry, rx);
-        put4<F, Clip>(b, v, cx, cy, j, hh, value);
-    }
+    for (int32_t i = 0; i < ry; ++i) row(i);
+    for (int32_t j = 0; j < rx; ++j) column(j);
 }
 
 using CircleFn = void (*)(int32_t cx, int32_t cy, int32_t r, uint32_t value);
@@ -158,31 +192,6 @@ QUORB_API(void) Olvane_FilledEllipseNC(int32_t cx, int32_t cy, int32_t rx, int32
         *s++ = FillSpan{cy + i - 1, cx - hw, 0, 0, 0, cx + hw, 0, 0, 0};
     }
     flat_fill_spans(spans, count, colour, fill_mode(mode));
-}
-
-// Calls fn(k) for each offset 0 <= k < n, in increasing order, at which c - k
-// or c + k lies in [lo, hi). The other offsets give only points the viewport
-// clips, so an outline crossing the viewport costs its visible rows and
-// columns, not its radius.
-template <class Fn>
-void visible_offsets(int32_t c, int32_t n, int32_t lo, int32_t hi, Fn fn) {
-    auto clamp = [&](int64_t a, int64_t b, int64_t &from, int64_t &to) {
-        from = std::max<int64_t>(a, 0);
-        to = std::min<int64_t>(b, int64_t(n) - 1);
-    };
-    int64_t a0, a1, b0, b1;
-    clamp(int64_t(c) - hi + 1, int64_t(c) - lo, a0, a1);  // c - k inside
-    clamp(int64_t(lo) - c, int64_t(hi) - 1 - c, b0, b1);  // c + k inside
-    if (a0 > a1) a0 = b0, a1 = b1;
-    if (b0 > b1) b0 = a0, b1 = a1;
-    if (a0 > b0) std::swap(a0, b0), std::swap(a1, b1);
-    if (a0 > a1) return;
-    if (b0 <= a1 + 1) {
-        for (int64_t k = a0; k <= std::max(a1, b1); ++k) fn(int32_t(k));
-        return;
-    }
-    for (int64_t k = a0; k <= a1; ++k) fn(int32_t(k));
-    for (int64_t k = b0; k <= b1; ++k) fn(int32_t(k));
 }
 
 // Outline under a draw mode, one pixel-writer call per point. Points that

@@ -416,8 +416,8 @@ TEST_F(Circles, OpenEllipseFXInsideFlagChoosesTheUnclippedWriter) {
 // A crossing outline under a draw mode gives, inside a small viewport, what
 // the whole outline gives there (points repeated as often), and nothing
 // outside it; one far larger than the viewport is drawn in its visible rows
-// and columns alone.
-TEST_F(Circles, OpenEllipseFXCrossingIsTheWholeOutlineClipped) {
+// and columns alone. So are the solid outlines.
+TEST_F(Circles, CrossingOutlinesAreTheWholeOutlineClipped) {
     const Rect small{20, 18, 34, 30};
     struct Shape {
         int32_t cx, cy, rx, ry;
@@ -434,6 +434,18 @@ TEST_F(Circles, OpenEllipseFXCrossingIsTheWholeOutlineClipped) {
         Olvane_OpenEllipseFX(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1024, 0);
         EXPECT_EQ(changed_from(part, 0x1234), clip(changed_from(whole, 0x1234), small)) << e.cx << ", " << e.cy;
         for (auto [x, y] : changed_from(part, 0x1234)) EXPECT_EQ(part.get(x, y), whole.get(x, y));
+        // The solid outlines, ellipse and circle, the same way.
+        for (bool circle : {false, true}) {
+            whole.fill(0x1234);
+            part.fill(0x1234);
+            whole.bind();
+            if (circle) Olvane_OpenCircle(e.cx, e.cy, e.rx, 0xFF00FF, 1);
+            else Olvane_OpenEllipse(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1);
+            part.bind(small);
+            if (circle) Olvane_OpenCircle(e.cx, e.cy, e.rx, 0xFF00FF, 1);
+            else Olvane_OpenEllipse(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1);
+            EXPECT_EQ(changed_from(part, 0x1234), clip(changed_from(whole, 0x1234), small)) << circle << e.cx;
+        }
     }
     GuardedBuffer huge(64, 48, XRGB);
     huge.fill(0);
@@ -442,6 +454,12 @@ TEST_F(Circles, OpenEllipseFXCrossingIsTheWholeOutlineClipped) {
     const Points drawn = changed_from(huge, 0);
     EXPECT_FALSE(drawn.empty());
     EXPECT_EQ(clip(drawn, small), drawn);
+    huge.fill(0);
+    Olvane_OpenCircle(27, -(1 << 30) + 21, 1 << 30, 0xFFFFFF, 1);
+    Olvane_OpenEllipse(-(1 << 30) + 25, 24, 1 << 30, 1 << 29, 0xFFFFFF, 1);
+    const Points solid = changed_from(huge, 0);
+    EXPECT_FALSE(solid.empty());
+    EXPECT_EQ(clip(solid, small), solid);
 }
 
 TEST_F(Circles, SolidOutlineOnAlphaBuffersStoresWords) {

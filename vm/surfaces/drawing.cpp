@@ -351,9 +351,24 @@ bool clip_both(const Window &w, Point end, int code, Point other, Point &out) {
            ((code & kBottom) && cross_horizontal(end, other, w.bottom, w.left, w.right, out));
 }
 
+bool clip_ends(const Window &w, Point &a, Point &b);
+
+bool inside(const Window &w, Point p) {
+    return p.x >= w.left && p.x <= w.right && p.y >= w.top && p.y <= w.bottom;
+}
+
 // The visible part of a-b, or false when none.
 bool clip_line(const QuorbViewport &v, Point &a, Point &b) {
+    // An end that is no number (or infinite) has no place on the surface,
+    // and one whose crossing overflows the float range gives none either:
+    // the library would be handed coordinates outside the viewport.
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
     const Window w{float(v.left), float(v.top), float(v.right - 1), float(v.bottom - 1)};
+    if (!clip_ends(w, a, b)) return false;
+    return inside(w, a) && inside(w, b);
+}
+
+bool clip_ends(const Window &w, Point &a, Point &b) {
     const int ca = outcode(w, a), cb = outcode(w, b);
     if (!ca && !cb) return true;
     if (ca & cb) return false;

@@ -59,17 +59,23 @@ int32_t fill_mode(int32_t mode) { return mode & 0xFFF0 ? mode & 0xFFF0 : DRAWMOD
 
 // ---- Solid outlines: plain stores of the pixel value ---------------------
 
+// Whether (x, y), reckoned in 64 bits (a centre and a radius near the ends of
+// the integer range), lies inside the viewport.
+inline bool visible(const Viewport &v, int64_t x, int64_t y) {
+    return x >= v.left && x < v.right && y >= v.top && y < v.bottom;
+}
+
 // Stores value at (x, y); with Clip only inside the viewport.
 template <class F, bool Clip>
-inline void put(const Buffer &b, const Viewport &v, int32_t x, int32_t y, uint32_t value) {
+inline void put(const Buffer &b, const Viewport &v, int64_t x, int64_t y, uint32_t value) {
     if constexpr (Clip)
-        if (!v.contains(x, y)) return;
-    F::store(b.at(x, y), value);
+        if (!visible(v, x, y)) return;
+    F::store(b.at(int32_t(x), int32_t(y)), value);
 }
 
 // The four mirror images (cx ± dx, cy ± dy) of one outline point.
 template <class F, bool Clip>
-inline void put4(const Buffer &b, const Viewport &v, int32_t cx, int32_t cy, int32_t dx, int32_t dy, uint32_t value) {
+inline void put4(const Buffer &b, const Viewport &v, int64_t cx, int64_t cy, int64_t dx, int64_t dy, uint32_t value) {
     put<F, Clip>(b, v, cx - dx, cy - dy, value);
     put<F, Clip>(b, v, cx + dx, cy - dy, value);
     put<F, Clip>(b, v, cx - dx, cy + dy, value);
@@ -162,11 +168,12 @@ QUORB_API(void) Olvane_FilledEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t
         first = std::max<int64_t>(first, 1);
         last = std::min<int64_t>(last, int64_t(ry) - 1);
         for (int64_t i = first; i <= last; ++i) {
-            int32_t hw = half_width(int32_t(i), rx, ry);
-            int32_t left = cx - hw, right = cx + hw;
+            const int64_t hw = half_width(int32_t(i), rx, ry);
+            const int64_t left = cx - hw, right = cx + hw;  // past the integer range near its ends
             if (left >= v.right || right <= v.left) continue;
             int32_t y = below ? int32_t(cy + i) : int32_t(cy - i + 1);
-            spans[count++] = FillSpan{y, std::max(left, v.left), 0, 0, 0, std::min(right, v.right), 0, 0, 0};
+            spans[count++] = FillSpan{y, int32_t(std::max<int64_t>(left, v.left)), 0, 0, 0,
+                                      int32_t(std::min<int64_t>(right, v.right)), 0, 0, 0};
         }
     };
     rows_of(int64_t(v.top) - cy, int64_t(v.bottom) - 1 - cy, 1);
@@ -201,19 +208,22 @@ QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t
     int32_t m = mode & 0xFFF0;
     if (m == 0) return;
     uint32_t value = rgb_for_buffer(colour, draw_state.dest.format);
-    auto point = [&](int32_t x, int32_t y) {
-        if (inside) Olvane_DrawPixel(x, y, value, m);
-        else Olvane_Dot(x, y, colour, m);
+    // A crossing outline's points beyond the integer range are outside the
+    // viewport: Olvane_Dot would clip them.
+    const Viewport &v = draw_state.viewport;
+    auto point = [&](int64_t x, int64_t y) {
+        if (inside) Olvane_DrawPixel(int32_t(x), int32_t(y), value, m);
+        else if (visible(v, x, y)) Olvane_Dot(int32_t(x), int32_t(y), colour, m);
     };
-    auto row = [&](int32_t i) {
-        int32_t hw = half_width(i, rx, ry);
+    auto row = [&](int64_t i) {
+        int64_t hw = half_width(int32_t(i), rx, ry);
         point(cx - hw, cy - i);
         point(cx + hw, cy - i);
         point(cx - hw, cy + i);
         point(cx + hw, cy + i);
     };
-    auto column = [&](int32_t j) {
-        int32_t hh = half_width(j, ry, rx);
+    auto column = [&](int64_t j) {
+        int64_t hh = half_width(int32_t(j), ry, rx);
         point(cx - j, cy - hh);
         point(cx + j, cy - hh);
         point(cx - j, cy + hh);
@@ -224,7 +234,6 @@ QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t
         for (int32_t j = 0; j < rx; ++j) column(j);
         return;
     }
-    const Viewport &v = draw_state.viewport;
     visible_offsets(cy, ry, v.top, v.bottom, row);
     visible_offsets(cx, rx, v.left, v.right, column);
 }

@@ -462,6 +462,29 @@ TEST_F(Circles, CrossingOutlinesAreTheWholeOutlineClipped) {
     EXPECT_EQ(clip(solid, small), solid);
 }
 
+// A centre and radius whose right edge lies past the integer range: the left
+// edge, inside the viewport, is drawn (the right one used to wrap round).
+TEST_F(Circles, RightEdgesPastTheIntegerRange) {
+    const int32_t rx = INT32_MAX, ry = 20, cy = 24;
+    const int32_t cx = 30 + hw(1, rx, ry);  // row offset 1 starts at column 30
+    GuardedBuffer filled(64, 48, XRGB), outline(64, 48, XRGB);
+    filled.fill(0);
+    filled.bind(kView);
+    Olvane_FilledEllipse(cx, cy, rx, ry, 0x00FF00, 2);
+    for (int32_t y : {cy, cy + 1}) {
+        EXPECT_EQ(filled.get(29, y), 0u) << y;
+        EXPECT_EQ(filled.get(30, y), 0x00FF00u) << y;
+        EXPECT_EQ(filled.get(kView.right - 1, y), 0x00FF00u) << y;
+    }
+    EXPECT_EQ(clip(changed_from(filled, 0), kView), changed_from(filled, 0));
+    outline.fill(0);
+    outline.bind(kView);
+    Olvane_OpenEllipseFX(cx, cy, rx, ry, 0x404040, 64, 0);  // ADD
+    EXPECT_NE(outline.get(30, cy - 1), 0u);
+    EXPECT_NE(outline.get(30, cy + 1), 0u);
+    EXPECT_EQ(clip(changed_from(outline, 0), kView), changed_from(outline, 0));
+}
+
 TEST_F(Circles, SolidOutlineOnAlphaBuffersStoresWords) {
     // Crossing or inside, a solid outline on an alpha buffer is drawn as on
     // XRGB: the colour's whole word.

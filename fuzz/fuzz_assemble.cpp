@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_EXPECT(program.int_names.size() == program.int_init.size());
     FUZZ_EXPECT(program.float_names.size() == program.float_init.size());
     FUZZ_EXPECT(program.string_names.size() == program.string_init.size());
-    FUZZ_EXPECT(program.stack_capacity >= 0);
-    // A host runs the program in slices of this budget: none may be empty.
-    FUZZ_EXPECT(program.slice_budget >= 1);
+    // Directives take numbers >= 0 (the host runs a slice of 0 as 1 cycle).
+    FUZZ_EXPECT(program.stack_capacity >= 0 && program.slice_budget >= 0);
     return 0;
 }

@@ -860,11 +860,18 @@ void remove_files() {
     }
 }
 
+std::string g_folder;
+
 void start_up() {
-    // Files the programs write land in a folder of the fuzzer's own.
+    // Files the programs write land in a folder of the fuzzer's own, removed
+    // with what is left in it at exit.
     const char *tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorb_fuzz_exports_XXXXXX";
-    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) std::abort();
+    g_folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorb_fuzz_exports_XXXXXX";
+    if (!mkdtemp(g_folder.data()) || chdir(g_folder.c_str()) != 0) std::abort();
+    std::atexit([] {
+        remove_files();
+        rmdir(g_folder.c_str());
+    });
     if (Olvane_Init_Lib() != 1) std::abort();
     if (!si::open_screen(4, 96, 64, &g_screen)) std::abort();
     g_baseline_objects = si::live_objects();

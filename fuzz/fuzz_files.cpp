@@ -57,7 +57,12 @@ std::string temp_path() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzing::open_vm();
-    static const std::string path = temp_path();
+    // One file per process, removed again at exit.
+    static const struct File {
+        std::string path = temp_path();
+        ~File() { std::remove(path.c_str()); }
+    } file;
+    const std::string &path = file.path;
     static const int32_t name = new_text(path);
 
     FuzzedDataProvider in(data, size);

@@ -346,6 +346,11 @@ void delete_images() {
     for (int32_t image : S.images) Quorb_ImageDelete(image);
     S.images.clear();
 }
+// Each VM_FreeALLBanks drops every count by one; banks whose count was raised
+// (VM_IncBankRef) need as many calls before they go.
+void free_all_banks() {
+    for (int n = 0; n < 100 && VM_UsedBankQuantity() > 0; ++n) VM_FreeALLBanks();
+}
 template <> void drive<&VM_Free>() { VM_Free(plain_bank()); }
 template <> void drive<&VM_DecBankRef>() { VM_DecBankRef(plain_bank()); }
 template <> void drive<&VM_Resize>() { VM_Resize(plain_bank(), any_int()); }
@@ -373,7 +378,7 @@ template <> void drive<&VM_FreeALLBanks>() {
 // first): the host's shut-down order.
 template <> void drive<&VM_CloseMemoryManager>() {
     delete_images();
-    VM_FreeALLBanks();
+    free_all_banks();
     VM_CloseMemoryManager();
 }
 
@@ -928,7 +933,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Quorb_UnLockSurface(S.screen);
     // A screen bank freed while locked leaves the display locked.
     if (si::surface_locked(g_screen.display)) g_screen.display->Unlock(nullptr);
-    VM_FreeALLBanks();
+    free_all_banks();
     VM_CloseMemoryManager();
     if (S.wrote_files) remove_files(), S.wrote_files = false;
     // Every DirectDraw object the VM made for the images is released again.

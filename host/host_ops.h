@@ -48,4 +48,11 @@ inline constexpr int32_t HOST_CIRCLE = 3212;        // x, y, radius, colour, mod
 inline constexpr int32_t HOST_ELLIPSE = 3213;       // x, y, x radius, y radius, colour, mode
 inline constexpr int32_t HOST_BLIT = 3214;          // image, x, y, transparent
 
+// Frames and calls. FRAME shows the screen (in a window, when there is one)
+// and waits for the next frame. INVOKE calls any export of the two libraries
+// by name: the export's index, a destination pair (kind 0 when the result is
+// dropped), the operand count, then the operand pairs.
+inline constexpr int32_t HOST_FRAME = 3300;
+inline constexpr int32_t HOST_INVOKE = 3301;
+
 }  // namespace quorb::host

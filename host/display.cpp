@@ -30,9 +30,10 @@ constexpr RowReader kRowReaders[] = {nullptr,
 
 }  // namespace
 
-bool Display::open() {
+bool Display::open(bool system) {
     close();
-    if (!standin::open_screen(kFormat, kWidth, kHeight, &objects_)) return false;
+    system_ = system && open_system_screen(kWidth, kHeight, objects_);
+    if (!system_ && !standin::open_screen(kFormat, kWidth, kHeight, &objects_)) return false;
     screen_ = VM_TypedAlloc(static_cast<int32_t>(sizeof(QuorbScreenRecord)), 8, 0);
     if (screen_ <= 0 || !VM_BankExist(screen_) || !standin::fill_screen_record(VM_BankPtr(screen_), objects_)) {
         close();
@@ -52,7 +53,9 @@ void Display::close() {
         VM_Free(screen_);
     }
     screen_ = 0;
-    if (objects_.ddraw) standin::close_screen(&objects_);
+    if (system_) close_system_screen(objects_);
+    else if (objects_.ddraw) standin::close_screen(&objects_);
+    system_ = false;
 }
 
 int32_t Display::create_image(int32_t width, int32_t height, int32_t type) {

@@ -25,8 +25,8 @@ struct Input {
 class Presenter {
 public:
     virtual ~Presenter() = default;
-    // Shows the picture in the window.
-    virtual void present(const Picture &picture) = 0;
+    // Shows the screen in the window.
+    virtual void present(const Display &display) = 0;
     // Collects what the user did since the last poll.
     virtual Input poll() = 0;
     // Waits until the next frame is due (about 60 a second).
@@ -36,8 +36,8 @@ public:
     virtual void retitle(const std::string &title) = 0;
 };
 
-// A window of the given client size, or null with the reason in why (no
-// display, or a build without windows).
-std::unique_ptr<Presenter> open_window(int32_t width, int32_t height, const std::string &title, std::string &why);
+// A window the size of the display's screen, or null with the reason in why
+// (no display, or a build without windows).
+std::unique_ptr<Presenter> open_window(const Display &display, const std::string &title, std::string &why);
 
 }  // namespace quorb::host

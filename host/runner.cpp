@@ -56,7 +56,8 @@ public:
     RunReport go() {
         RunReport rep;
         rep.graphics_bound = libraries_.graphics_bound;
-        if (!display_.open()) {
+        // A window shows the system's own DirectDraw where there is one.
+        if (!display_.open(options_.windowed)) {
             rep.error = "cannot open the screen";
             return rep;
         }
@@ -97,7 +98,7 @@ public:
             rep.shown = true;
             // The last picture stays up until the window is closed.
             out_ << "-- shown in a window; close it to quit" << std::endl;
-            window_->present(rep.screen);
+            window_->present(display_);
             while (window_->poll().close_requests == 0) window_->wait_frame();
         }
         VM_DeleteProgram(p_);
@@ -125,7 +126,7 @@ private:
         if (!options_.windowed) return false;
         if (!window_ && !window_failed_) {
             std::string why;
-            window_ = open_window(Display::kWidth, Display::kHeight, options_.title, why);
+            window_ = open_window(display_, options_.title, why);
             if (!window_) {
                 window_failed_ = true;
                 out_ << "-- no window (" << why << "): running headless" << std::endl;
@@ -139,8 +140,7 @@ private:
         ++rep.frames;
         drew_ = true;
         if (!show()) return;
-        Picture picture;
-        if (display_.snapshot(picture)) window_->present(picture);
+        window_->present(display_);
         window_->poll();
         window_->wait_frame();
     }

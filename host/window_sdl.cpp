@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "presenter.h"
+#include "quorb_vm.h"
 
 namespace quorb::host {
 namespace {
@@ -49,8 +50,9 @@ public:
         return true;
     }
 
-    void present(const Picture &picture) override {
-        if (picture.width != width_ || picture.height != height_) return;
+    void present(const Display &display) override {
+        Picture picture;
+        if (!display.snapshot(picture) || picture.width != width_ || picture.height != height_) return;
         SDL_UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 3);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -116,9 +118,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Presenter> open_window(int32_t width, int32_t height, const std::string &title, std::string &why) {
+std::unique_ptr<Presenter> open_window(const Display &display, const std::string &title, std::string &why) {
     auto w = std::make_unique<SdlWindow>();
-    if (!w->open(width, height, title, why)) return nullptr;
+    if (!w->open(Quorb_SurfaceWidth(display.screen()), Quorb_SurfaceHeight(display.screen()), title, why))
+        return nullptr;
     return w;
 }
 

@@ -113,6 +113,8 @@ const OpInfo kOps[] = {
     {"FRAME", HOST_FRAME, ""},
     {"INVOKE", HOST_INVOKE, "I"},
     {"INVOKE_TO", HOST_INVOKE, "J"},
+    {"WINDOW", HOST_WINDOW, "w"},
+    {"MOUSE", HOST_MOUSE, "w"},
 };
 
 const OpInfo *find_op(const std::string &name) {

@@ -54,5 +54,9 @@ inline constexpr int32_t HOST_BLIT = 3214;          // image, x, y, transparent
 // dropped), the operand count, then the operand pairs.
 inline constexpr int32_t HOST_FRAME = 3300;
 inline constexpr int32_t HOST_INVOKE = 3301;
+// The host's window record and mouse record (bank handles), for the window
+// and mouse commands. In a windowed run they open the window.
+inline constexpr int32_t HOST_WINDOW = 3302;  // dest
+inline constexpr int32_t HOST_MOUSE = 3303;   // dest
 
 }  // namespace quorb::host

@@ -34,6 +34,11 @@ public:
     // Moves, sizes and retitles the real window (the window commands).
     virtual void place(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void retitle(const std::string &title) = 0;
+    // Where the system has windows and a mouse device of its own: the
+    // window's handle and the DirectInput mouse for the records (0 and null
+    // where the stand-ins stand for them).
+    virtual int32_t system_window() const { return 0; }
+    virtual void *system_mouse() const { return nullptr; }
 };
 
 // A window the size of the display's screen, or null with the reason in why

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/opcodes.h"
+#include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
 #include "presenter.h"
@@ -61,6 +62,10 @@ public:
             rep.error = "cannot open the screen";
             return rep;
         }
+        if (!devices_.open(Display::kWidth, Display::kHeight, options_.title.c_str())) {
+            rep.error = "cannot make the window and mouse records";
+            return rep;
+        }
         if (!make_strings()) {
             rep.error = "out of memory for the string banks";
             return rep;
@@ -94,13 +99,22 @@ public:
         rep.banks_in_use = VM_UsedBankQuantity();
         rep.drew = drew_;
         if (drew_ && !display_.snapshot(rep.screen) && rep.error.empty()) rep.error = "cannot read the screen";
-        if (drew_ && rep.error.empty() && show()) {
-            rep.shown = true;
+        // A still picture, or a run cut short by the frame limit, stays up
+        // until the window is closed; a program that ran its frames to its
+        // own end is done.
+        bool hold = rep.frames == 0 || !rep.ended;
+        if (drew_ && rep.error.empty() && hold && show()) {
             // The last picture stays up until the window is closed.
             out_ << "-- shown in a window; close it to quit" << std::endl;
             window_->present(display_);
-            while (window_->poll().close_requests == 0) window_->wait_frame();
+            for (;;) {
+                Input in = window_->poll();
+                devices_.feed(in);
+                if (in.close_requests) break;
+                window_->wait_frame();
+            }
         }
+        rep.shown = window_ != nullptr;
         VM_DeleteProgram(p_);
         return rep;
     }
@@ -130,6 +144,8 @@ private:
             if (!window_) {
                 window_failed_ = true;
                 out_ << "-- no window (" << why << "): running headless" << std::endl;
+            } else {
+                devices_.attach(*window_);
             }
         }
         return window_ != nullptr;
@@ -141,7 +157,7 @@ private:
         drew_ = true;
         if (!show()) return;
         window_->present(display_);
-        window_->poll();
+        devices_.feed(window_->poll());
         window_->wait_frame();
     }
 
@@ -268,6 +284,8 @@ private:
         case HOST_DIGITS: VM_StrDigitsL(str(0), int_at(1), int_at(2)); return after(3);
         case HOST_STR_EQ: put_int(0, VM_StrCmpEqual(str(1), str(2))); return after(3);
         case HOST_FRAME: frame(rep); return at + 1;
+        case HOST_WINDOW: show(); put_int(0, devices_.window()); return after(1);
+        case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
         case HOST_INVOKE: return invoke_export(at, rep);
         default: return drawing(code, rep);
         }
@@ -326,6 +344,7 @@ private:
     // objects are released while the banks that hold them still exist.
     Libraries libraries_;
     Display display_;
+    Devices devices_;
     bool drew_ = false;
 };
 

@@ -62,8 +62,21 @@ public:
     Input poll() override {
         Input in;
         SDL_Event e;
+        uint32_t pressed = 0;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int k = device_button(e.button.button);
+                if (k < 0) break;
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    held_ |= 1u << k;
+                    pressed |= 1u << k;
+                } else {
+                    held_ &= ~(1u << k);
+                }
+                break;
+            }
             case SDL_QUIT: ++in.close_requests; break;
             case SDL_MOUSEMOTION:
                 in.move_x += e.motion.xrel;
@@ -77,10 +90,8 @@ public:
             default: break;
             }
         }
-        uint32_t mouse = SDL_GetMouseState(nullptr, nullptr);
-        // Device buttons 0 to 3: left, right, middle, the fourth.
-        const uint32_t masks[4] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK, SDL_BUTTON_X1MASK};
-        for (int k = 0; k < 4; ++k) in.buttons[k] = (mouse & masks[k]) ? 128 : 0;
+        // A click inside one frame still shows as a press for that frame.
+        for (int k = 0; k < 4; ++k) in.buttons[k] = (held_ | pressed) & (1u << k) ? 128 : 0;
         const uint8_t *keys = SDL_GetKeyboardState(nullptr);
         const SDL_Scancode f[12] = {SDL_SCANCODE_F1, SDL_SCANCODE_F2, SDL_SCANCODE_F3,  SDL_SCANCODE_F4,
                                     SDL_SCANCODE_F5, SDL_SCANCODE_F6, SDL_SCANCODE_F7,  SDL_SCANCODE_F8,
@@ -109,6 +120,18 @@ public:
     void retitle(const std::string &title) override { SDL_SetWindowTitle(window_, title.c_str()); }
 
 private:
+    // Device buttons 0 to 3: left, right, middle, the fourth.
+    static int device_button(uint8_t sdl_button) {
+        switch (sdl_button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        case SDL_BUTTON_X1: return 3;
+        default: return -1;
+        }
+    }
+
+    uint32_t held_ = 0;  // device buttons down, bit k for button k
     SDL_Window *window_ = nullptr;
     SDL_Renderer *renderer_ = nullptr;
     SDL_Texture *texture_ = nullptr;

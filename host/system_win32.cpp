@@ -11,6 +11,10 @@
 #include "quorb_vm.h"
 
 namespace quorb::host {
+
+void *create_system_mouse(void *window);
+void release_system_mouse(void *mouse);
+
 namespace {
 
 constexpr const char *kWindowClass = "QuorbHostWindow";
@@ -31,6 +35,7 @@ struct IDirectDrawClipper {
 class Win32Window final : public Presenter {
 public:
     ~Win32Window() override {
+        release_system_mouse(mouse_);
         if (primary_) primary_->Release();
         if (clipper_) clipper_->vtbl->Release(clipper_);
         if (window_) DestroyWindow(window_);
@@ -59,6 +64,7 @@ public:
         ShowWindow(window_, SW_SHOWNORMAL);
         UpdateWindow(window_);
         if (display.system()) attach_primary(display);
+        mouse_ = create_system_mouse(window_);
         next_frame_ = GetTickCount();
         return true;
     }
@@ -105,6 +111,8 @@ public:
         }
         Input in = pending_;
         pending_ = Input{};
+        for (int k = 0; k < 3; ++k) in.buttons[k] = (held_ | pressed_) & (1u << k) ? 128 : 0;
+        pressed_ = 0;
         for (int k = 0; k < 12; ++k)
             if (GetAsyncKeyState(VK_F1 + k) & 0x8000) in.function_keys = static_cast<uint16_t>(in.function_keys | (1u << k));
         if (in.moved) {
@@ -132,7 +140,8 @@ public:
 
     void retitle(const std::string &title) override { SetWindowTextA(window_, title.c_str()); }
 
-    HWND handle() const { return window_; }
+    int32_t system_window() const override { return static_cast<int32_t>(reinterpret_cast<intptr_t>(window_)); }
+    void *system_mouse() const override { return mouse_; }
 
 private:
     void attach_primary(const Display &display) {
@@ -160,6 +169,23 @@ private:
             case WM_CLOSE: ++self->pending_.close_requests; return 0;  // the program decides
             case WM_MOVE:
             case WM_SIZE: self->pending_.moved = true; break;
+            // For a stand-in mouse, where the system gives none.
+            case WM_MOUSEMOVE: {
+                POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+                if (self->has_last_) {
+                    self->pending_.move_x += p.x - self->last_.x;
+                    self->pending_.move_y += p.y - self->last_.y;
+                }
+                self->last_ = p;
+                self->has_last_ = true;
+                break;
+            }
+            case WM_LBUTTONDOWN: self->held_ |= 1; self->pressed_ |= 1; break;
+            case WM_RBUTTONDOWN: self->held_ |= 2; self->pressed_ |= 2; break;
+            case WM_MBUTTONDOWN: self->held_ |= 4; self->pressed_ |= 4; break;
+            case WM_LBUTTONUP: self->held_ &= ~1u; break;
+            case WM_RBUTTONUP: self->held_ &= ~2u; break;
+            case WM_MBUTTONUP: self->held_ &= ~4u; break;
             default: break;
             }
         }
@@ -172,6 +198,10 @@ private:
     int32_t width_ = 0, height_ = 0;
     DWORD next_frame_ = 0;
     Input pending_;
+    void *mouse_ = nullptr;  // the system's DirectInput mouse, when it has one
+    POINT last_{};
+    bool has_last_ = false;
+    uint32_t held_ = 0, pressed_ = 0;
 };
 
 }  // namespace

@@ -20,7 +20,8 @@ for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | hea
 sleep 1
 click() {
     xdotool mousemove --window "$id" "$1" "$2"; sleep 0.3
-    xdotool click 1; sleep 0.4
+    # held for a few frames, as a hand does: a device read once a frame
+    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3
 }
 click 200 150
 click 320 230

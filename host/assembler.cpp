@@ -115,6 +115,7 @@ const OpInfo kOps[] = {
     {"INVOKE_TO", HOST_INVOKE, "J"},
     {"WINDOW", HOST_WINDOW, "w"},
     {"MOUSE", HOST_MOUSE, "w"},
+    {"LOAD_IMAGE", HOST_LOAD_IMAGE, "ws"},
 };
 
 const OpInfo *find_op(const std::string &name) {

@@ -43,6 +43,11 @@ public:
     // Quorb_ImageCreate for this screen, at its depth; the display keeps the
     // image to delete it at close. 0 when the image cannot be made.
     int32_t create_image(int32_t width, int32_t height, int32_t type);
+    // A picture file through VM_Image_Load, copied into a new FX image:
+    // transparent pixels become the mask colour. 0 when the file cannot be
+    // read or the image cannot be made.
+    int32_t load_image(int32_t file_name);
+    static constexpr int32_t kMaskColour = 0xFF00FF;
     // Quorb_ImageDelete; 1 when it was an image.
     int32_t delete_image(int32_t image);
 

@@ -58,5 +58,9 @@ inline constexpr int32_t HOST_INVOKE = 3301;
 // and mouse commands. In a windowed run they open the window.
 inline constexpr int32_t HOST_WINDOW = 3302;  // dest
 inline constexpr int32_t HOST_MOUSE = 3303;   // dest
+// LOAD_IMAGE dest, $file: a picture file (BMP, TGA, PNG) as a new image of
+// the screen (an FX image), or 0. Pixels the file makes transparent (alpha
+// below 128) take the image's mask colour, magenta 0xFF00FF.
+inline constexpr int32_t HOST_LOAD_IMAGE = 3304;
 
 }  // namespace quorb::host

@@ -286,6 +286,7 @@ private:
         case HOST_FRAME: frame(rep); return at + 1;
         case HOST_WINDOW: show(); put_int(0, devices_.window()); return after(1);
         case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
+        case HOST_LOAD_IMAGE: put_int(0, display_.load_image(str(1))); return after(2);
         case HOST_INVOKE: return invoke_export(at, rep);
         default: return drawing(code, rep);
         }

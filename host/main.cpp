@@ -3,6 +3,7 @@
 // window; with --png (or without a display) the run is headless and leaves
 // a picture of the screen in a PNG file.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -62,6 +63,17 @@ int main(int argc, char **argv) {
               << " cycles\n";
 
     options.windowed = picture.empty();
+    // The program finds the files it reads beside itself; the picture goes
+    // where the command line said.
+    std::error_code ec;
+    const std::string written =
+        std::filesystem::absolute(picture.empty() ? default_picture(path) : picture, ec).string();
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::current_path(folder, ec);
+    if (ec) {
+        std::cerr << path << ": cannot work in its folder: " << ec.message() << '\n';
+        return 2;
+    }
     size_t slash = path.find_last_of("/\\");
     options.title = path.substr(slash == std::string::npos ? 0 : slash + 1);
     quorb::host::RunReport rep = quorb::host::run(program, std::cout, options);
@@ -77,16 +89,12 @@ int main(int argc, char **argv) {
     if (rep.drew && !rep.graphics_bound)
         std::cerr << path << ": the VM found no graphics library; the drawing commands drew nothing\n";
     if (rep.drew && !rep.shown) {
-        if (picture.empty()) picture = default_picture(path);
-        if (!quorb::host::png_output_available()) {
-            std::cout << "-- the screen is not written: this build writes no PNG files\n";
-        } else if (!quorb::host::write_png(picture, rep.screen, error)) {
-            std::cerr << picture << ": " << error << '\n';
+        if (!quorb::host::write_png(written, rep.screen, error)) {
+            std::cerr << written << ": " << error << '\n';
             return 1;
-        } else {
-            std::cout << "-- screen " << rep.screen.width << " x " << rep.screen.height << " written to " << picture
-                      << '\n';
         }
+        std::cout << "-- screen " << rep.screen.width << " x " << rep.screen.height << " written to " << written
+                  << '\n';
     }
     return 0;
 }

@@ -159,8 +159,6 @@ void chunk(Bytes &png, const char *type, const Bytes &data) {
 
 }  // namespace
 
-bool png_output_available() { return true; }
-
 bool write_png(const std::string &path, const Picture &picture, std::string &error) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.rgb.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3) {

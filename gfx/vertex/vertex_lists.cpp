@@ -5,6 +5,8 @@
 // instructions and kept as floats; everything per vertex is single
 // precision. Scale, rotation and translation fold into one 3 x 4 matrix, so
 // each vertex costs one matrix product.
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/maths.h"
@@ -86,31 +88,50 @@ inline float *at(void *base, int32_t stride, int32_t i) {
     return reinterpret_cast<float *>(static_cast<uint8_t *>(base) + int64_t(stride) * i);
 }
 
-// x, y, z and the screen point; nothing is divided for depths below 1.
+// x, y, z and the screen point, (0, 0) for depths below 1 (NaN is divided,
+// as floor(NaN) <= 0 is false). The quotients are formed either way and
+// the choice made after, which keeps the loop free of branches.
 inline void write_projected(float *d, float x, float y, float z, float px, float py) {
-    const bool in_front = z >= 1.0f || z != z;  // NaN divides, as floor(NaN) <= 0 is false
-    const float sx = in_front ? x * px / z : 0.0f;
-    const float sy = in_front ? y * py / z : 0.0f;
+    const float qx = x * px / z, qy = y * py / z;
+    const bool behind = z < 1.0f;
     d[0] = x;
     d[1] = y;
     d[2] = z;
-    d[3] = sx;
-    d[4] = sy;
+    d[3] = behind ? 0.0f : qx;
+    d[4] = behind ? 0.0f : qy;
 }
 
+// The matrix columns in SSE registers: each vertex is x * column 0 +
+// y * column 1 + z * column 2 + translation, summed in the same order as
+// apply() so the results are the same floats, three lanes at a time.
 template <bool Projected>
 void transform(const Affine &a, float px, float py, const void *src, int32_t ss, void *dst, int32_t ds,
                int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        const float *s = at(src, ss, i);
-        const Vec v = apply(a, s[0], s[1], s[2]);
-        float *d = at(dst, ds, i);
+    const __m128 c0 = _mm_setr_ps(a.m[0][0], a.m[1][0], a.m[2][0], 0);
+    const __m128 c1 = _mm_setr_ps(a.m[0][1], a.m[1][1], a.m[2][1], 0);
+    const __m128 c2 = _mm_setr_ps(a.m[0][2], a.m[1][2], a.m[2][2], 0);
+    const __m128 t = _mm_setr_ps(a.t[0], a.t[1], a.t[2], 0);
+    const __m128 scale = _mm_setr_ps(px, py, 0, 0);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const uint8_t *s = static_cast<const uint8_t *>(src);
+    uint8_t *d = static_cast<uint8_t *>(dst);
+    for (int32_t i = 0; i < count; ++i, s += ss, d += ds) {
+        // Three single loads: a vertex may end where its array ends.
+        const float *v = reinterpret_cast<const float *>(s);
+        const __m128 x = _mm_set1_ps(v[0]), y = _mm_set1_ps(v[1]), z = _mm_set1_ps(v[2]);
+        __m128 r = _mm_mul_ps(c0, x);
+        r = _mm_add_ps(r, _mm_mul_ps(c1, y));
+        r = _mm_add_ps(r, _mm_mul_ps(c2, z));
+        r = _mm_add_ps(r, t);
+        float *out = reinterpret_cast<float *>(d);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(out), r);
+        const __m128 depth = _mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2));
+        _mm_store_ss(out + 2, depth);
         if constexpr (Projected) {
-            write_projected(d, v.x, v.y, v.z, px, py);
-        } else {
-            d[0] = v.x;
-            d[1] = v.y;
-            d[2] = v.z;
+            // x * px / z and y * py / z, or 0 for depths below 1 (NaN divides).
+            const __m128 q = _mm_div_ps(_mm_mul_ps(r, scale), depth);
+            const __m128 behind = _mm_cmplt_ps(depth, one);
+            _mm_storel_pi(reinterpret_cast<__m64 *>(out + 3), _mm_andnot_ps(behind, q));
         }
     }
 }

@@ -145,59 +145,93 @@ void project(const Mesh &mesh, const QuorbCamera *camera, int32_t projecting) {
     });
 }
 
-// The current surface's viewport edges as floats; no current surface
-// means no viewport test.
+// The current surface's viewport edges as floats. Without a current
+// surface no edge can reject anything.
 struct Edges {
-    bool present;
     float left, top, right, bottom;
 };
 
 Edges current_edges() {
     surfaces::Surface s;
-    if (!surfaces::current_surface(s)) return {false, 0, 0, 0, 0};
+    if (!surfaces::current_surface(s)) {
+        const float inf = INFINITY;
+        return {-inf, -inf, inf, inf};
+    }
     const QuorbViewport &v = *s.viewport;
-    return {true, float(v.left), float(v.top), float(v.right), float(v.bottom)};
+    return {float(v.left), float(v.top), float(v.right), float(v.bottom)};
 }
+
+using Entry = QuorbVertexCacheEntry;
 
 // All three points on the far side of one edge; a point on an edge is inside.
-bool wholly_outside(const Edges &vp, const QuorbVertexCacheEntry *a, const QuorbVertexCacheEntry *b,
-                    const QuorbVertexCacheEntry *c) {
-    if (!vp.present) return false;
-    return (a->screen_x > vp.right && b->screen_x > vp.right && c->screen_x > vp.right) ||
-           (a->screen_x < vp.left && b->screen_x < vp.left && c->screen_x < vp.left) ||
-           (a->screen_y > vp.bottom && b->screen_y > vp.bottom && c->screen_y > vp.bottom) ||
-           (a->screen_y < vp.top && b->screen_y < vp.top && c->screen_y < vp.top);
+inline bool wholly_outside(const Edges &vp, const Entry &a, const Entry &b, const Entry &c) {
+    return (a.screen_x > vp.right && b.screen_x > vp.right && c.screen_x > vp.right) ||
+           (a.screen_x < vp.left && b.screen_x < vp.left && c.screen_x < vp.left) ||
+           (a.screen_y > vp.bottom && b.screen_y > vp.bottom && c.screen_y > vp.bottom) ||
+           (a.screen_y < vp.top && b.screen_y < vp.top && c.screen_y < vp.top);
 }
 
-bool faces_away(const QuorbVertexCacheEntry *a, const QuorbVertexCacheEntry *b, const QuorbVertexCacheEntry *c) {
-    return (b->screen_x - a->screen_x) * (c->screen_y - a->screen_y) -
-               (c->screen_x - a->screen_x) * (b->screen_y - a->screen_y) >
+inline bool faces_away(const Entry &a, const Entry &b, const Entry &c) {
+    return (b.screen_x - a.screen_x) * (c.screen_y - a.screen_y) -
+               (c.screen_x - a.screen_x) * (b.screen_y - a.screen_y) >
            0;
 }
 
-// Not in front (below depth 1), or no depth at all.
-bool too_near(const QuorbVertexCacheEntry *e) { return !(e->depth >= 1.0f); }
+// In front: depth 1 or more (NaN is not).
+inline bool in_front(const Entry &e) { return e.depth >= 1.0f; }
+// What a triangle also needs: nearer than the far limit.
+inline bool in_range(const Entry &e) { return (e.depth >= 1.0f) & (e.depth < kFar); }
 
-class TriangleWriter {
-public:
-    int32_t count() const { return n_; }
-    bool full() const { return n_ > kMaxListVertices - 3; }
-    void append(const QuorbMeshFace &f, int k0, int k1, int k2, const QuorbVertexCacheEntry *const *e) {
-        const int corners[3] = {k0, k1, k2};
-        for (int k : corners) {
-            QuorbTLVertex &t = g_mesh.list[n_++];
-            t.screen_x = e[k]->screen_x;
-            t.screen_y = e[k]->screen_y;
-            t.depth = e[k]->depth;
-            t.colour = f.corner[k].colour;
-            t.u = f.corner[k].u;
-            t.v = f.corner[k].v;
+inline void put(QuorbTLVertex &t, const Entry &e, const QuorbMeshFace &f, int k) {
+    t.screen_x = e.screen_x;
+    t.screen_y = e.screen_y;
+    t.depth = e.depth;
+    t.colour = f.corner[k].colour;
+    t.u = f.corner[k].u;
+    t.v = f.corner[k].v;
+}
+
+// Walks the faces into the triangle list; returns the vertices written.
+int32_t translate_faces(const QuorbMeshFace *face, int32_t faces, bool cull, const Edges &vp) {
+    const uint32_t projected = static_cast<uint32_t>(g_mesh.projected);
+    const Entry *cache = g_mesh.cache;
+    QuorbTLVertex *list = g_mesh.list;
+    int32_t n = 0;
+    for (int32_t i = 0; i < faces && n <= kMaxListVertices - 3; ++i) {
+        const QuorbMeshFace &f = face[i];
+        const int32_t corners = f.corners;
+        if (corners != 3 && corners != 4) continue;
+        // Indices naming no projected vertex (negative ones included) drop the face.
+        const uint32_t i0 = f.corner[0].vertex, i1 = f.corner[1].vertex, i2 = f.corner[2].vertex;
+        const uint32_t i3 = corners == 4 ? static_cast<uint32_t>(f.corner[3].vertex) : i0;
+        if (!((i0 < projected) & (i1 < projected) & (i2 < projected) & (i3 < projected))) continue;
+        const Entry &a = cache[i0], &b = cache[i1], &c = cache[i2];
+        if (corners == 3) {
+            if (!(in_range(a) && in_range(b) && in_range(c)) || wholly_outside(vp, a, b, c)) continue;
+            if (cull && faces_away(a, b, c)) continue;
+            put(list[n], a, f, 0);
+            put(list[n + 1], b, f, 1);
+            put(list[n + 2], c, f, 2);
+            n += 3;
+            continue;
         }
+        const Entry &d = cache[i3];
+        if (!(in_front(a) && in_front(b) && in_front(c) && in_front(d))) continue;
+        if (cull && faces_away(a, b, c)) continue;
+        if (wholly_outside(vp, a, b, c)) continue;
+        put(list[n], a, f, 0);
+        put(list[n + 1], b, f, 1);
+        put(list[n + 2], c, f, 2);
+        n += 3;
+        // The second half is tested on its own; the first stays either way.
+        if (wholly_outside(vp, a, c, d) || n > kMaxListVertices - 3) continue;
+        put(list[n], a, f, 0);
+        put(list[n + 1], c, f, 2);
+        put(list[n + 2], d, f, 3);
+        n += 3;
     }
-
-private:
-    int32_t n_ = 0;
-};
+    return n;
+}
 
 }  // namespace
 
@@ -220,40 +254,8 @@ QUORB_API(int32_t) VM_MeshTranslateToVertexCache(int32_t mesh, const QuorbCamera
     int32_t faces = m.record->face_count;
     if (faces > fb->size / static_cast<int32_t>(sizeof(QuorbMeshFace)))
         faces = fb->size / static_cast<int32_t>(sizeof(QuorbMeshFace));
-    const auto *face = reinterpret_cast<const QuorbMeshFace *>(fb->memory);
-    const bool cull = m.record->cull != 0;
-    const mp::Edges vp = mp::current_edges();
-    const int32_t projected = mp::g_mesh.projected;
-    mp::TriangleWriter out;
-
-    for (int32_t i = 0; i < faces && !out.full(); ++i) {
-        const QuorbMeshFace &f = face[i];
-        const int corners = f.corners;
-        if (corners != 3 && corners != 4) continue;
-        const QuorbVertexCacheEntry *e[4];
-        bool named = true;
-        for (int k = 0; k < corners; ++k) {
-            const int32_t index = f.corner[k].vertex;
-            named = named && index >= 0 && index < projected;
-            e[k] = named ? &mp::g_mesh.cache[index] : nullptr;
-        }
-        if (!named) continue;
-        if (corners == 3) {
-            bool drop = false;
-            for (int k = 0; k < 3; ++k) drop = drop || mp::too_near(e[k]) || !(e[k]->depth < mp::kFar);
-            if (drop || mp::wholly_outside(vp, e[0], e[1], e[2])) continue;
-            if (cull && mp::faces_away(e[0], e[1], e[2])) continue;
-            out.append(f, 0, 1, 2, e);
-            continue;
-        }
-        if (mp::too_near(e[0]) || mp::too_near(e[1]) || mp::too_near(e[2]) || mp::too_near(e[3])) continue;
-        if (cull && mp::faces_away(e[0], e[1], e[2])) continue;
-        if (mp::wholly_outside(vp, e[0], e[1], e[2])) continue;
-        out.append(f, 0, 1, 2, e);
-        if (mp::wholly_outside(vp, e[0], e[2], e[3]) || out.full()) continue;
-        out.append(f, 0, 2, 3, e);
-    }
-    return out.count();
+    return mp::translate_faces(reinterpret_cast<const QuorbMeshFace *>(fb->memory), faces, m.record->cull != 0,
+                               mp::current_edges());
 }
 
 QUORB_API(QuorbVertexCacheEntry *) VM_MeshGetVertexCachePtr() { return mp::g_mesh.cache; }

@@ -561,8 +561,36 @@ QUORB_RECORD_ASSERT(sizeof(QuorbTLVertex) == 32);
     /* end of surface exports */
 
 /* Tile maps, line intersection, mesh projection (records above).
- * Segments for the line tests are four floats x1, y1, x2, y2; the crossing
- * point is two floats x, y. */
+ *
+ * Quorb_MapCreate(reserved, highest_level): a map with levels 0 ..
+ *     highest_level, all absent; the map handle, 0 when highest_level is
+ *     negative or no memory is left.  The first argument is not used.
+ * Quorb_MapDelete(map): releases every level (record and cells), the level
+ *     table and the map record; 1 when map was a map, else 0 and nothing
+ *     released.
+ * Quorb_MapCreateLevel(map, n, width, height, remove_only): releases level n
+ *     if it exists, then (unless remove_only) creates it with zeroed cells;
+ *     a negative size or cells beyond 2^31 bytes create nothing.  Returns 0.
+ * Quorb_MapDeleteLevel(map, n): releases level n.  Returns 0.
+ * Quorb_MapGetLevelPtr(map, n): level n's record, or null.
+ * Quorb_MapGetLevels(map): the highest level number, 0 for no map.
+ * Quorb_MapGetLevelWidth / Height(map, n): level n's size, 0 when absent.
+ *
+ * Math_LinesHit(a, b), Math_LinesIntersect(a, b, point): a and b are
+ *     segments of four floats x1, y1, x2, y2; 1 when they cross (touching
+ *     at an end counts; parallel, collinear and zero-length segments never
+ *     cross), and the crossing written to point as two floats x, y.
+ *     point is untouched when they do not cross.
+ * VM_MeshProjectVertex(mesh, camera, project): fills the vertex cache from
+ *     the mesh's vertices, moved by the camera position (project 0) or
+ *     projected through the camera (project non-zero); returns 1.
+ * VM_MeshTranslateToVertexCache(mesh, camera): projects the mesh (camera
+ *     null: no projection) and writes its visible triangles to the triangle
+ *     list; returns the vertices written (3 per triangle).  Triangles with a
+ *     corner below depth 1 or at 70000 and beyond, wholly outside the
+ *     current surface's viewport, or (with cull) facing away are dropped;
+ *     quadrilaterals give up to two triangles, (0, 1, 2) and (0, 2, 3).
+ * VM_MeshGetVertexCachePtr, VM_MeshGetTriangleListPtr: the two buffers. */
 #define QUORB_VM_EXPORTS_MAPS(X) \
     X(int32_t, Quorb_MapCreate, 8, (int32_t reserved, int32_t highest_level)) \
     X(int32_t, Quorb_MapDelete, 4, (int32_t map)) \

@@ -19,6 +19,8 @@ fail() { echo "FAIL: $*"; cat window.out 2>/dev/null; exit 1; }
 "$@" --png headless.png --frames "$frames" "$title" > headless.out 2>&1 || { cat headless.out; fail "headless run"; }
 [ -f headless.png ] || fail "no headless picture"
 
+# The pointer away from where the window opens: no movement reaches the program.
+xdotool mousemove 0 0
 "$@" --frames "$frames" "$title" > window.out 2>&1 &
 host=$!
 for _ in $(seq 600); do grep -q "close it to quit" window.out && break; sleep 0.1; done

@@ -164,10 +164,12 @@ is_gem: BLIT    %timg, %tx, %ty, 1
         JUMP_IF_ZERO %tk, caught
         JUMP_IF_GT %flash, 0, next_thing         ; still flashing: no second hit
         SUB     %lives, %lives, 1
+        PRINT   "hit by a rock, lives", %lives
         MOVE    %flash, 40
         GOSUB   spawn
         JUMP    next_thing
 caught: ADD     %score, %score, 1
+        PRINT   "gem, score", %score
         GOSUB   spawn
 next_thing:
         ADD     %i, %i, 1

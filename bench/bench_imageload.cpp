@@ -12,8 +12,8 @@
 #include <map>
 #include <vector>
 
-#include "imageload/inflate.h"
-#include "imageload/loader.h"
+#include "imageload/decode/inflate.h"
+#include "imageload/decode/loader.h"
 
 namespace qi = quorb::imageload;
 using Bytes = std::vector<uint8_t>;

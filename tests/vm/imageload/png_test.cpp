@@ -3,7 +3,7 @@
 // their error codes.
 #include <gtest/gtest.h>
 
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 #include "test_memory.h"
 #include "writers.h"
 

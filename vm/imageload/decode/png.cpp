@@ -2,9 +2,9 @@
 // conversion to 0xAARRGGBB words.
 #include <cstring>
 
-#include "imageload/attempt.h"
-#include "imageload/inflate.h"
-#include "imageload/pixels.h"
+#include "imageload/decode/attempt.h"
+#include "imageload/decode/inflate.h"
+#include "imageload/decode/pixels.h"
 
 namespace quorb::imageload {
 namespace {

@@ -1,8 +1,8 @@
 // Windows bitmaps: bottom-up, uncompressed 1 to 32 bits, RLE8 and RLE4.
 #include <cstring>
 
-#include "imageload/attempt.h"
-#include "imageload/pixels.h"
+#include "imageload/decode/attempt.h"
+#include "imageload/decode/pixels.h"
 
 namespace quorb::imageload {
 namespace {

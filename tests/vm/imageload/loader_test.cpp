@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadImage, ::testing::ValuesIn(cases()),
 
 TEST(LoadImage, FailedPngLeavesItsReasonInTheErrorList) {
     Bytes file = png_signature();
-    chunk(file, "IHDR", ihdr(1, 1, 8, 6, 1));
+    chunk(file, "IHDR", ihdr(1, 1, 8, 6, 2));  // no such interlace method
     TestMemory mem;
     qi::ImageLoadState state;
     qi::MemorySource src(file.data(), file.size());

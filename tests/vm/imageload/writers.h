@@ -232,26 +232,61 @@ inline Bytes filter_row(const Bytes &row, const Bytes *above, uint32_t bpp, uint
     return out;
 }
 
+inline uint32_t png_channels(uint32_t colour) { return colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1; }
+
+// The seven Adam7 sub-images of a picture given as packed rows of
+// `bits`-bit pixels, each as packed rows; empty passes have no rows.
+inline std::vector<std::vector<Bytes>> adam7_passes(const std::vector<Bytes> &rows, uint32_t width, uint32_t bits) {
+    static const uint32_t pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<std::vector<Bytes>> out(7);
+    for (int p = 0; p < 7; ++p) {
+        auto [x0, y0, dx, dy] = pass[p];
+        if (x0 >= width) continue;
+        for (uint32_t y = y0; y < rows.size(); y += dy) {
+            Bytes row;
+            uint32_t n = 0;  // bits in the row so far
+            for (uint32_t x = x0; x < width; x += dx, n += bits) {
+                if (n % 8 == 0 && bits < 8) row.push_back(0);
+                if (bits >= 8) {
+                    row.insert(row.end(), rows[y].begin() + x * (bits / 8), rows[y].begin() + (x + 1) * (bits / 8));
+                } else {
+                    uint32_t v = (rows[y][x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1u << bits) - 1);
+                    row.back() |= uint8_t(v << (8 - bits - n % 8));
+                }
+            }
+            out[p].push_back(row);
+        }
+    }
+    return out;
+}
+
 // A whole PNG from unfiltered rows; the image data in `idat_pieces` chunks.
 struct PngPlan {
     uint32_t width = 1, height = 1;
     uint8_t depth = 8, colour = 6;
-    std::vector<Bytes> rows;  // unfiltered, packed as stored
+    std::vector<Bytes> rows;  // unfiltered, packed as stored (16-bit samples high byte first)
     uint32_t bpp = 4;         // filter distance
     std::vector<uint8_t> filters{0};  // used in turn, row by row
     Bytes plte, trns;
     int idat_pieces = 1;
     size_t stored_piece = 65535;
+    bool interlace = false;   // Adam7: the rows are split into passes here
 };
 inline Bytes make_png(const PngPlan &s) {
+    std::vector<std::vector<Bytes>> images;
+    if (s.interlace) images = adam7_passes(s.rows, s.width, png_channels(s.colour) * s.depth);
+    else images.push_back(s.rows);
     Bytes raw;
-    for (size_t y = 0; y < s.rows.size(); ++y) {
-        Bytes f = filter_row(s.rows[y], y ? &s.rows[y - 1] : nullptr, s.bpp, s.filters[y % s.filters.size()]);
-        raw.insert(raw.end(), f.begin(), f.end());
-    }
+    size_t n = 0;  // filters are taken in turn across the passes
+    for (const auto &rows : images)
+        for (size_t y = 0; y < rows.size(); ++y, ++n) {
+            Bytes f = filter_row(rows[y], y ? &rows[y - 1] : nullptr, s.bpp, s.filters[n % s.filters.size()]);
+            raw.insert(raw.end(), f.begin(), f.end());
+        }
     Bytes z = zlib_stored(raw, s.stored_piece);
     Bytes png = png_signature();
-    chunk(png, "IHDR", ihdr(s.width, s.height, s.depth, s.colour));
+    chunk(png, "IHDR", ihdr(s.width, s.height, s.depth, s.colour, s.interlace));
     if (!s.plte.empty()) chunk(png, "PLTE", s.plte);
     if (!s.trns.empty()) chunk(png, "tRNS", s.trns);
     size_t per = (z.size() + s.idat_pieces - 1) / s.idat_pieces;

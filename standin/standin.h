@@ -255,3 +255,7 @@ STANDIN_API void close_screen(Screen *screen);
 STANDIN_API bool fill_screen_record(void *record, const Screen &screen);
 
 }  // namespace quorb::standin
+
+// The table as the VM's window commands call it, under the name the VM looks
+// it up by (platform/window_system.h).
+extern "C" STANDIN_API const quorb::platform::WindowSystem *quorb_standin_window_system();

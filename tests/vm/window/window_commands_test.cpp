@@ -19,6 +19,13 @@ TEST_F(WindowTest, ReadsThePlacementIntoTheRecordBeforeAnswering) {
     EXPECT_EQ(rec(record_)->placement.show_command, 1u);  // shown normally
     EXPECT_EQ(Quorb_GetWindowWidth(record_), 400);
     EXPECT_EQ(Quorb_GetWindowHeight(record_), 300);
+    // The debug block shows the window and the placement last read.
+    EXPECT_EQ(Quorb_WindowDebug(0), window_);
+    EXPECT_EQ(Quorb_WindowDebug(1), 44);
+    EXPECT_EQ(Quorb_WindowDebug(8), r.left);
+    EXPECT_EQ(Quorb_WindowDebug(9), r.top);
+    EXPECT_EQ(Quorb_WindowDebug(10), r.right);
+    EXPECT_EQ(Quorb_WindowDebug(11), r.bottom);
 }
 
 TEST_F(WindowTest, PositionAndSizeKeepTheOtherHalf) {

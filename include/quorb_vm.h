@@ -161,6 +161,103 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
 
 /* ---- end of screen and image records ------------------------------------ */
 
+/* ---- Window and mouse records --------------------------------------------
+ *
+ * Both live in banks that the host allocates and fills; the VM reads and
+ * writes only the named fields, the host_* words are the host's own.  A bank
+ * smaller than the record is no record: the commands answer 0 and touch
+ * nothing. */
+
+/* A window's placement, the system's 44-byte placement record. */
+typedef struct QuorbWindowPlacement {
+    uint32_t length;           /*  0 44 */
+    uint32_t flags;            /*  4 */
+    uint32_t show_command;     /*  8 */
+    int32_t min_x, min_y;      /* 12 minimised position */
+    int32_t max_x, max_y;      /* 20 maximised position */
+    int32_t left, top;         /* 28 normal (restored) rectangle */
+    int32_t right, bottom;     /* 36 */
+} QuorbWindowPlacement;
+
+/* Window record: at least 164 bytes. */
+typedef struct QuorbWindowRecord {
+    int32_t host_0[2];             /*   0 */
+    int32_t window;                /*   8 the window handle */
+    int32_t host_12;               /*  12 */
+    QuorbWindowPlacement placement;/*  16 refreshed from the window before each use */
+    int32_t host_60[25];           /*  60 */
+    int32_t close_requests;        /* 160 raised by the host when the user asks to close */
+} QuorbWindowRecord;
+
+/* Mouse record: at least 180 bytes.  The position stays within
+ * 0 .. width - 1 and 0 .. height - 1. */
+typedef struct QuorbMouseRecord {
+    int32_t host_0;            /*   0 */
+    int32_t width;             /*   4 host: width limit */
+    int32_t height;            /*   8 host: height limit */
+    int32_t host_12[21];       /*  12 */
+    int32_t device_present;    /*  96 host: non-zero when device is a mouse device */
+    void *device;              /* 100 host: the DirectInput mouse device interface */
+    int32_t host_104[8];       /* 104 */
+    int32_t hold;              /* 136 host: non-zero keeps position and movement */
+    int32_t host_140[2];       /* 140 */
+    int32_t x;                 /* 148 VM (host may set it) */
+    int32_t y;                 /* 152 */
+    int32_t wheel;             /* 156 wheel total, grown by Quorb_MouseZ */
+    int32_t buttons;           /* 160 bit k set while button k is down, k = 0 .. 3 */
+    int32_t move_x;            /* 164 movement of the last update */
+    int32_t move_y;            /* 168 */
+    int32_t move_z;            /* 172 */
+    int32_t acquired;          /* 176 */
+} QuorbMouseRecord;
+
+/* The state block Quorb_WindowDebug(k) reads, word by word (words outside
+ * 0 .. 111 read as 0).  Every field is the subsystem's live state. */
+typedef struct QuorbWindowDebugBlock {
+    int32_t last_window;           /*   0 handle of the last window worked on */
+    QuorbWindowPlacement placement;/*   1 last placement read or set (11 words) */
+    int32_t full_screen_width;     /*  12 last full-screen client size read */
+    int32_t full_screen_height;    /*  13 */
+    int32_t last_mouse;            /*  14 bank of the last mouse record polled */
+    int32_t last_poll_result;      /*  15 result of the last GetDeviceState */
+    int32_t device_state[4];       /*  16 its 16-byte mouse state: x, y, wheel, 4 button bytes */
+    int32_t updates;               /*  20 successful updates */
+    int32_t acquisitions;          /*  21 Acquire calls made */
+    int32_t function_key;          /*  22 last answer of Quorb_KeyStateFKEYS */
+    int32_t reserved_23[9];        /*  23 */
+    uint8_t keys[256];             /*  32 keyboard state (64 words), see Quorb_SetKeyboardState */
+    int32_t reserved_96[15];       /*  96 */
+    int32_t failed_updates;        /* 111 updates that failed */
+} QuorbWindowDebugBlock;
+
+#ifdef __cplusplus
+#  define QUORB_RECORD_ASSERT(e) static_assert(e, #e)
+#else
+#  define QUORB_RECORD_ASSERT(e) _Static_assert(e, #e)
+#endif
+QUORB_RECORD_ASSERT(sizeof(QuorbWindowPlacement) == 44);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, window) == 8);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, placement) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, placement.left) == 44);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, placement.bottom) == 56);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, close_requests) == 160);
+QUORB_RECORD_ASSERT(sizeof(QuorbWindowRecord) == 164);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, width) == 4);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, device_present) == 96);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, device) == 100);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, hold) == 136);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, x) == 148);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, buttons) == 160);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, move_z) == 172);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, acquired) == 176);
+QUORB_RECORD_ASSERT(sizeof(QuorbMouseRecord) == 180);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, device_state) == 16 * 4);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, keys) == 32 * 4);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, failed_updates) == 111 * 4);
+QUORB_RECORD_ASSERT(sizeof(QuorbWindowDebugBlock) == 112 * 4);
+#undef QUORB_RECORD_ASSERT
+/* ---- end of window and mouse records ------------------------------------ */
+
 /* ---- Exports, by subsystem --------------------------------------------- */
 
 /* Programs, VM stack and execution. */
@@ -363,8 +460,58 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
     X(int32_t, Quorb_AvailSysMem, 0, (void)) \
     /* end of file exports */
 
-/* Window commands, mouse and keyboard. */
+/* Window commands, mouse and keyboard.
+ *
+ * w is the bank of a window record, hwnd a raw window handle (on POSIX a
+ * window of the stand-in window table, see standin/standin.h), m the bank of
+ * a mouse record.  Every command answers 0 and touches nothing for a bank
+ * that is 0, outside the table, freed or smaller than its record, and for a
+ * window that does not exist.
+ *
+ * Keyboard: the host hands over the keyboard state with
+ * Quorb_SetKeyboardState(state, size): up to 256 bytes indexed by the
+ * keyboard's key code (the DirectInput numbering: F1 to F10 are 59 to 68,
+ * F11 87, F12 88), a byte's top bit (128) set while the key is down -- the
+ * layout a DirectInput keyboard's GetDeviceState(256, ...) fills.  The VM
+ * copies it (bytes past size read as up; a null state or size <= 0 releases
+ * every key) and returns the number of bytes taken.  Quorb_KeyStateFKEYS()
+ * gives the number (1 to 12) of the first function key held down, 0 when
+ * none is.  A host calls it whenever its keyboard state changes, or once a
+ * frame.
+ *
+ * Results: the commands that change a window (position, size, centre, full
+ * screen, set title) return 1 when the window took the change;
+ * Quorb_GetWindowTitle returns the number of characters read. */
 #define QUORB_VM_EXPORTS_WINDOW(X) \
+    X(int32_t, Quorb_PositionWindow, 12, (int32_t w, int32_t x, int32_t y)) \
+    X(int32_t, Quorb_SizeWindow, 12, (int32_t w, int32_t width, int32_t height)) \
+    X(int32_t, Quorb_CenterWindow, 4, (int32_t w)) \
+    X(int32_t, Quorb_FullScreenWindow, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowX, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowY, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowWidth, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowHeight, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowHandle, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowClose, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowTitle, 8, (int32_t w, int32_t s)) \
+    X(int32_t, Quorb_SetWindowTitle, 8, (int32_t w, int32_t s)) \
+    X(int32_t, Quorb_PositionHWND, 12, (int32_t hwnd, int32_t x, int32_t y)) \
+    X(int32_t, Quorb_GetHWNDX, 4, (int32_t hwnd)) \
+    X(int32_t, Quorb_GetHWNDY, 4, (int32_t hwnd)) \
+    X(int32_t, Quorb_ShapeHWND, 20, (int32_t hwnd, int32_t x, int32_t y, int32_t width, int32_t height)) \
+    X(int32_t, Quorb_WindowDebug, 4, (int32_t k)) \
+    X(int32_t, Quorb_WindowDebug2, 4, (int32_t k)) \
+    X(int32_t, Quorb_MouseAquire, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseUpdateInputState, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseButton, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseX, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseY, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseZ, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseMoveX, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseMoveY, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseMoveZ, 4, (int32_t m)) \
+    X(int32_t, Quorb_KeyStateFKEYS, 0, (void)) \
+    X(int32_t, Quorb_SetKeyboardState, 8, (const void *state, int32_t size)) \
     /* end of window exports */
 
 /* Surfaces, images and drawing commands. */

@@ -102,8 +102,9 @@ install(EXPORT QuorbTargets NAMESPACE Quorb:: DESTINATION ${QUORB_INSTALL_CMAKED
   COMPONENT libraries)
 
 # ---- The stand-ins, as component Standin ----------------------------------
-# Its header reaches the VM's own DirectX declarations as "platform/directx.h"
-# beside itself, so a host includes "standin/standin.h" as in this tree.
+# Its header reaches the VM's own DirectX and window declarations as
+# "platform/..." beside itself, so a host includes "standin/standin.h" as in
+# this tree.
 if(TARGET Quorb_Standin)
   quorb_prepare_export(Quorb_Standin Standin)
   quorb_install_pkgconfig(Quorb_Standin Standin standin quorb)
@@ -114,7 +115,7 @@ if(TARGET Quorb_Standin)
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorb)
   install(FILES ${CMAKE_SOURCE_DIR}/standin/standin.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorb/standin COMPONENT standin)
-  install(FILES ${CMAKE_SOURCE_DIR}/vm/platform/directx.h
+  install(FILES ${CMAKE_SOURCE_DIR}/vm/platform/directx.h ${CMAKE_SOURCE_DIR}/vm/platform/window_system.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorb/standin/platform COMPONENT standin)
   install(EXPORT QuorbStandinTargets NAMESPACE Quorb:: DESTINATION ${QUORB_INSTALL_CMAKEDIR}
     COMPONENT standin)

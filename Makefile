@@ -28,9 +28,16 @@ test-linux: linux
 test-windows: windows
 	ctest --preset windows-i686 -j $(JOBS)
 
+# Each build installed into a fresh prefix, with hosts built against it
+# (scripts/install-test).
+.PHONY: test-install
+test-install: linux windows
+	scripts/install-test linux-i386
+	scripts/install-test windows-i686
+
 # A short run of every fuzz target from its seed corpus is part of the tests
 # (first, so that the test summaries close the output).
-test: fuzz-smoke test-linux test-windows
+test: fuzz-smoke test-install test-linux test-windows
 
 fuzz-smoke: bootstrap
 	$(MAKE) -C fuzz -j $(JOBS) smoke

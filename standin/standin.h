@@ -100,7 +100,9 @@ STANDIN_API int32_t typical_texture_formats(int32_t display_format, dx::DDPIXELF
 // A live host feeds its own mouse events with mouse_add_motion and
 // mouse_set_button (each reading then carries what happened since the one
 // before, like a real device read once per frame); tests queue exact
-// readings and errors with the push calls.
+// readings and errors with the push calls. As on a real device, button 0 is
+// the left, 1 the right, 2 the middle button, and one notch of the wheel is
+// 120.
 constexpr int32_t max_mouse_queue = 64;
 STANDIN_API dx::IDirectInputDevice *create_mouse();
 STANDIN_API bool mouse_push_state(dx::IDirectInputDevice *mouse, const dx::DIMOUSESTATE &state);
@@ -255,3 +257,7 @@ STANDIN_API void close_screen(Screen *screen);
 STANDIN_API bool fill_screen_record(void *record, const Screen &screen);
 
 }  // namespace quorb::standin
+
+// The table as the VM's window commands call it, under the name the VM looks
+// it up by (platform/window_system.h).
+extern "C" STANDIN_API const quorb::platform::WindowSystem *quorb_standin_window_system();

@@ -276,7 +276,6 @@ void reset_windows() {
 
 }  // namespace quorb::standin
 
-// The name the VM looks the window system up by (platform/window_system.h).
 extern "C" STANDIN_API const quorb::platform::WindowSystem *quorb_standin_window_system() {
     return &quorb::standin::kWindowSystem;
 }

@@ -19,6 +19,13 @@ TEST_F(WindowTest, ReadsThePlacementIntoTheRecordBeforeAnswering) {
     EXPECT_EQ(rec(record_)->placement.show_command, 1u);  // shown normally
     EXPECT_EQ(Quorb_GetWindowWidth(record_), 400);
     EXPECT_EQ(Quorb_GetWindowHeight(record_), 300);
+    // The debug block shows the window and the placement last read.
+    EXPECT_EQ(Quorb_WindowDebug(0), window_);
+    EXPECT_EQ(Quorb_WindowDebug(1), 44);
+    EXPECT_EQ(Quorb_WindowDebug(8), r.left);
+    EXPECT_EQ(Quorb_WindowDebug(9), r.top);
+    EXPECT_EQ(Quorb_WindowDebug(10), r.right);
+    EXPECT_EQ(Quorb_WindowDebug(11), r.bottom);
 }
 
 TEST_F(WindowTest, PositionAndSizeKeepTheOtherHalf) {
@@ -252,6 +259,32 @@ TEST_F(WindowTest, RawHandlesOfNoWindowAnswerZero) {
     }
     EXPECT_EQ(windows_.rect(window_), before);
 }
+
+#if !defined(_WIN32)
+// A stand-in window belongs to the instance it was made with; windows made
+// without one, and unknown windows, to the host program.
+TEST_F(WindowTest, InstancesOfStandInWindows) {
+    const int32_t owned = si::create_window(0, 0, 10, 10, "owned", 0x12340000);
+    ASSERT_NE(owned, 0);
+    EXPECT_EQ(Quorb_GetHinstance(owned), 0x12340000);
+    EXPECT_EQ(VM_GethInstance(owned), 0x12340000);
+    EXPECT_NE(Quorb_GetHinstance(window_), 0);
+    EXPECT_EQ(Quorb_GetHinstance(window_), Quorb_GetHinstance(0x7FFFFFF0));
+    EXPECT_EQ(Quorb_GetHinstance(0), 0);
+}
+
+// The table the commands work on is the one the host keeps.
+TEST_F(WindowTest, CommandsChangeTheHostsTable) {
+    const int32_t before = si::window_changes(window_);
+    ASSERT_EQ(Quorb_PositionWindow(record_, 1, 2), 1);
+    ASSERT_EQ(Quorb_SetWindowTitle(record_, string_of("x")), 1);
+    EXPECT_EQ(si::window_changes(window_), before + 2);
+    EXPECT_EQ(Quorb_GetWindowX(record_), 1);
+    ASSERT_TRUE(si::set_window_rect(window_, 40, 50, 60, 70));  // the user moved it
+    EXPECT_EQ(Quorb_GetWindowX(record_), 40);
+    EXPECT_EQ(Quorb_GetWindowHeight(record_), 20);
+}
+#endif
 
 }  // namespace
 }  // namespace quorb::window::test

@@ -41,9 +41,11 @@ public:
         wc.lpszClassName = kClass;
         RegisterClassA(&wc);  // fails harmlessly when already registered
     }
-    // A shown, normal, overlapped window whose outer rectangle is the given one.
+    // A shown, normal window whose rectangle is the given one. (Popup windows:
+    // on a display without a window manager, Wine waits for one to answer
+    // about framed windows.)
     int32_t make(int32_t x, int32_t y, int32_t width, int32_t height, const char *title) {
-        HWND h = CreateWindowExA(0, kClass, title, WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr, nullptr,
+        HWND h = CreateWindowExA(0, kClass, title, WS_POPUP, x, y, width, height, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
         if (!h) return 0;
         ShowWindow(h, SW_SHOWNOACTIVATE);

@@ -1,9 +1,9 @@
 // Truevision TGA: colour-mapped and true-colour, plain and run-length.
 #include <cstring>
 
-#include "../../gfx/core/pixel_format.h"
-#include "imageload/attempt.h"
-#include "imageload/pixels.h"
+#include "../../../gfx/core/pixel_format.h"
+#include "imageload/decode/attempt.h"
+#include "imageload/decode/pixels.h"
 
 namespace quorb::imageload {
 namespace {

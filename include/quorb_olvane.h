@@ -228,8 +228,59 @@ typedef struct OlvaneSpriteDrawMode {
 #define QUORB_OLVANE_EXPORTS_COLLISION(X) \
     /* end of collision exports */
 
-/* Vertex lists and the fast calculator. */
+/* Vertex lists and the fast calculator.
+ *
+ * Vertex arrays are 32-bit floats x, y (2D) or x, y, z (3D), each vertex a
+ * stride of bytes after the one before; a projected vertex is five floats
+ * x, y, z, screen x, screen y.  Angles are degrees.  The transforms that do
+ * not project may work in place (same array, same stride).  Counts below 1
+ * do nothing; Rotate2DVertexList takes the index of its last vertex.
+ *
+ * Transform record of RotateVertexList and RotateVertexListToCamera: the
+ * object is scaled, turned about z, y and x (order 0, as by
+ * RotateVertexListXYZ) or about x, y and z (order 1, as by
+ * RotateVertexListZYX) and moved to its position; output 0 writes x, y, z,
+ * output 1 the projected vertex, screen x = x * project_x / z (0 when
+ * z < 1).  A camera record uses only the position, the angles and the two
+ * projection factors; the camera's output is always projected.  Other order
+ * or output values write nothing. */
+typedef struct OlvaneTransform {
+    int32_t reserved;          /* word  0 */
+    float x, y, z;             /* words 1 .. 3 position */
+    float angle_x, angle_y, angle_z; /* words 4 .. 6 */
+    float scale_x, scale_y, scale_z; /* words 7 .. 9 (object only) */
+    int32_t order;             /* word 10 (object only) */
+    int32_t output;            /* word 11 (RotateVertexList only) */
+    float project_x, project_y;/* words 12, 13 */
+} OlvaneTransform;
+
 #define QUORB_OLVANE_EXPORTS_VERTEX(X) \
+    X(void, Rotate2DVertexList, 40, (const void *source, int32_t source_stride, void *destination, \
+                                     int32_t destination_stride, float offset_x, float offset_y, float angle, \
+                                     float scale_x, float scale_y, int32_t last_index)) \
+    X(void, RotateVertexListXYZ, 44, (const void *source, int32_t source_stride, void *destination, \
+                                      int32_t destination_stride, float x, float y, float z, float angle_x, \
+                                      float angle_y, float angle_z, int32_t count)) \
+    X(void, RotateVertexListZYX, 44, (const void *source, int32_t source_stride, void *destination, \
+                                      int32_t destination_stride, float x, float y, float z, float angle_x, \
+                                      float angle_y, float angle_z, int32_t count)) \
+    X(void, RotateVertexList, 24, (const OlvaneTransform *object, const void *source, int32_t source_stride, \
+                                   void *destination, int32_t destination_stride, int32_t count)) \
+    X(void, RotateVertexListToCamera, 28, (const OlvaneTransform *camera, const OlvaneTransform *object, \
+                                           const void *source, int32_t source_stride, void *destination, \
+                                           int32_t destination_stride, int32_t count)) \
+    /* Interface places kept for hosts: they do nothing (iXYcombined writes */ \
+    /* a to words 0 and 3 of the record and b to words 1 and 4). */ \
+    X(void, SceneVert_iXYZ, 52, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, \
+                                 int32_t, int32_t, int32_t, int32_t, int32_t)) \
+    X(void, SceneVert_iTransXYZ, 52, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, \
+                                      int32_t, int32_t, int32_t, int32_t, int32_t)) \
+    X(void, SceneVert_iXYZUV, 60, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, \
+                                   int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)) \
+    X(int32_t *, SceneVert_iXYcombined, 12, (int32_t *record, int32_t a, int32_t b)) \
+    /* Runs steps operations of program over variables with one float */ \
+    /* accumulator; word 0 names the starting variable. */ \
+    X(float, Quorb_FastCalc, 12, (float *variables, const int32_t *program, int32_t steps)) \
     /* end of vertex exports */
 
 #define QUORB_OLVANE_EXPORTS(X) \

@@ -157,8 +157,6 @@ QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, has_texture) == 116);
 QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, texture_surface) == 120);
 QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, viewport) == 124);
 QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
-#undef QUORB_RECORD_ASSERT
-
 /* ---- end of screen and image records ------------------------------------ */
 
 /* ---- Window and mouse records --------------------------------------------
@@ -230,11 +228,6 @@ typedef struct QuorbWindowDebugBlock {
     int32_t failed_updates;        /* 111 updates that failed */
 } QuorbWindowDebugBlock;
 
-#ifdef __cplusplus
-#  define QUORB_RECORD_ASSERT(e) static_assert(e, #e)
-#else
-#  define QUORB_RECORD_ASSERT(e) _Static_assert(e, #e)
-#endif
 QUORB_RECORD_ASSERT(sizeof(QuorbWindowPlacement) == 44);
 QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, window) == 8);
 QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, placement) == 16);
@@ -255,8 +248,141 @@ QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, device_state) == 1
 QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, keys) == 32 * 4);
 QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, failed_updates) == 111 * 4);
 QUORB_RECORD_ASSERT(sizeof(QuorbWindowDebugBlock) == 112 * 4);
-#undef QUORB_RECORD_ASSERT
 /* ---- end of window and mouse records ------------------------------------ */
+/* ---- Tile map and mesh records -------------------------------------------
+ *
+ * Tile maps.  A map (bank type 13) is a set of levels numbered 0 to its
+ * highest level number; each level (bank type 14) is a grid of 32-bit cells
+ * in a plain bank of its own.  The VM makes and releases the records and the
+ * cell memory; the host reads and writes the cells and draws the map.
+ *
+ *     int32_t map = Quorb_MapCreate(0, 2);            levels 0 .. 2, all absent
+ *     Quorb_MapCreateLevel(map, 0, 40, 30, 0);         a 40 x 30 level 0
+ *     QuorbMapLevel *lv = Quorb_MapGetLevelPtr(map, 0);
+ *     int32_t *cells = (int32_t *)VM_BankPtr(lv->cells);
+ *     cells[y * (lv->width + 1) + x] = tile;           one layout a host may use
+ *     ...
+ *     Quorb_MapDelete(map);                            levels, cells, table, record
+ *
+ * The cell bank holds (width + 1) x (height + 1) cells, zero at creation: one
+ * spare column and one spare row beyond the grid.  How cells are laid out in
+ * it is the host's choice; the row-major layout above with rows of width + 1
+ * cells uses the whole bank.  A level pointer stays valid until that level is
+ * replaced or removed, or the map deleted.
+ *
+ * Every level command does nothing (0 or null) for a handle that is not a
+ * map, a level number below 0 or above the highest, or an absent level. */
+typedef struct QuorbMapRecord {
+    int32_t reserved0;         /*  0 */
+    int32_t reserved4;         /*  4 */
+    int32_t highest_level;     /*  8 the map has levels 0 .. highest_level */
+    int32_t level_table;       /* 12 plain bank: highest_level + 1 level handles, 0 = absent */
+} QuorbMapRecord;
+
+typedef struct QuorbMapLevel {
+    int32_t marker;            /*  0 1 */
+    int32_t reserved4;         /*  4 */
+    int32_t width;             /*  8 cells */
+    int32_t height;            /* 12 cells */
+    int32_t reserved16;        /* 16 */
+    int32_t cells;             /* 20 plain bank of (width + 1) x (height + 1) int32 cells */
+    int32_t reserved24;        /* 24 */
+} QuorbMapLevel;
+
+/* Meshes.  The host fills a mesh record (in a bank of its own, at least 40
+ * bytes), a vertex bank and a face bank, and a camera in any memory.
+ * VM_MeshTranslateToVertexCache projects every vertex once into the vertex
+ * cache and turns the faces into screen-space triangles in the triangle
+ * list (three 32-byte vertices per triangle, ready to draw as a list of
+ * transformed-and-lit vertices).  Both buffers are process-wide, at the
+ * addresses VM_MeshGetVertexCachePtr and VM_MeshGetTriangleListPtr give
+ * (the same for the life of the process), and are overwritten by each call.
+ * At most QUORB_MESH_MAX_VERTICES vertices are projected and at most
+ * QUORB_MESH_MAX_TRIANGLE_VERTICES triangle-list vertices written: vertices
+ * beyond are not projected, faces naming them are dropped, and faces that
+ * would not fit are left out. */
+#define QUORB_MESH_MAX_VERTICES 100000
+#define QUORB_MESH_MAX_TRIANGLE_VERTICES 300000
+
+typedef struct QuorbMeshRecord {
+    int32_t host_0[2];         /*  0 */
+    int32_t vertex_count;      /*  8 */
+    int32_t host_12;           /* 12 */
+    int32_t vertex_bank;       /* 16 QuorbMeshVertex[vertex_count] */
+    int32_t face_count;        /* 20 the mesh is ignored below 1 */
+    int32_t host_24;           /* 24 */
+    int32_t face_bank;         /* 28 QuorbMeshFace[face_count] */
+    int32_t host_32;           /* 32 */
+    int32_t cull;              /* 36 non-zero drops faces facing away */
+} QuorbMeshRecord;
+
+typedef struct QuorbMeshVertex {
+    float x, y, z;
+    int32_t carried[3];        /* copied into the vertex cache unchanged */
+} QuorbMeshVertex;
+
+/* corners: 3 (a triangle of corners 0 to 2) or 4 (a quadrilateral); any
+ * other value drops the face. */
+typedef struct QuorbMeshFace {
+    int32_t corners;
+    struct {
+        int32_t vertex;        /* index into the mesh's vertices */
+        float u, v;
+        uint32_t colour;
+        int32_t reserved;
+    } corner[4];
+} QuorbMeshFace;
+
+/* Angles in degrees.  Mode 0 turns the points about z by angle_z only
+ * (plane rotation; with plane_rotation_off non-zero they are not turned);
+ * mode 1 turns them about z, y and x. */
+typedef struct QuorbCamera {
+    int32_t host_0;            /*  0 */
+    float x, y, z;             /*  4 position */
+    float angle_x, angle_y, angle_z; /* 16 */
+    int32_t host_28[3];        /* 28 */
+    int32_t mode;              /* 40 0 plane rotation, 1 full rotation */
+    int32_t plane_rotation_off;/* 44 */
+    float scale_x, scale_y;    /* 48 projection factors */
+    float centre_x, centre_y;  /* 56 added after projection */
+} QuorbCamera;
+
+/* One vertex cache entry: vertex i of the mesh last projected. */
+typedef struct QuorbVertexCacheEntry {
+    float screen_x, screen_y;
+    float plain_x, plain_y;    /* without projection: the screen point again */
+    float depth;
+    int32_t carried[3];
+} QuorbVertexCacheEntry;
+
+/* One triangle-list vertex (the transformed-and-lit vertex layout). */
+typedef struct QuorbTLVertex {
+    float screen_x, screen_y, depth;
+    float rhw;                 /* not written */
+    uint32_t colour;
+    uint32_t specular;         /* not written */
+    float u, v;
+} QuorbTLVertex;
+
+QUORB_RECORD_ASSERT(sizeof(QuorbMapRecord) == 16);
+QUORB_RECORD_ASSERT(sizeof(QuorbMapLevel) == 28);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMapLevel, cells) == 20);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMeshRecord, vertex_bank) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMeshRecord, face_bank) == 28);
+QUORB_RECORD_ASSERT(sizeof(QuorbMeshRecord) == 40);
+QUORB_RECORD_ASSERT(sizeof(QuorbMeshVertex) == 24);
+QUORB_RECORD_ASSERT(sizeof(QuorbMeshFace) == 84);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbCamera, angle_x) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbCamera, mode) == 40);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbCamera, scale_x) == 48);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbCamera, centre_y) == 60);
+QUORB_RECORD_ASSERT(sizeof(QuorbCamera) == 64);
+QUORB_RECORD_ASSERT(sizeof(QuorbVertexCacheEntry) == 32);
+QUORB_RECORD_ASSERT(sizeof(QuorbTLVertex) == 32);
+
+/* ---- end of tile map and mesh records ---------------------------------- */
+
+#undef QUORB_RECORD_ASSERT
 
 /* ---- Exports, by subsystem --------------------------------------------- */
 
@@ -574,8 +700,53 @@ QUORB_RECORD_ASSERT(sizeof(QuorbWindowDebugBlock) == 112 * 4);
     X(void, Quorb_DrawShape, 16, (int32_t a, int32_t b, int32_t c, int32_t d)) \
     /* end of surface exports */
 
-/* Tile maps, line intersection, mesh projection. */
+/* Tile maps, line intersection, mesh projection (records above).
+ *
+ * Quorb_MapCreate(reserved, highest_level): a map with levels 0 ..
+ *     highest_level, all absent; the map handle, 0 when highest_level is
+ *     negative or no memory is left.  The first argument is not used.
+ * Quorb_MapDelete(map): releases every level (record and cells), the level
+ *     table and the map record; 1 when map was a map, else 0 and nothing
+ *     released.
+ * Quorb_MapCreateLevel(map, n, width, height, remove_only): releases level n
+ *     if it exists, then (unless remove_only) creates it with zeroed cells;
+ *     a negative size or cells beyond 2^31 bytes create nothing.  Returns 0.
+ * Quorb_MapDeleteLevel(map, n): releases level n.  Returns 0.
+ * Quorb_MapGetLevelPtr(map, n): level n's record, or null.
+ * Quorb_MapGetLevels(map): the highest level number, 0 for no map.
+ * Quorb_MapGetLevelWidth / Height(map, n): level n's size, 0 when absent.
+ *
+ * Math_LinesHit(a, b), Math_LinesIntersect(a, b, point): a and b are
+ *     segments of four floats x1, y1, x2, y2; 1 when they cross (touching
+ *     at an end counts; parallel, collinear and zero-length segments never
+ *     cross), and the crossing written to point as two floats x, y.
+ *     point is untouched when they do not cross.
+ * VM_MeshProjectVertex(mesh, camera, project): fills the vertex cache from
+ *     the mesh's vertices, moved by the camera position (project 0) or
+ *     projected through the camera (project non-zero); returns 1.
+ * VM_MeshTranslateToVertexCache(mesh, camera): projects the mesh (camera
+ *     null: no projection) and writes its visible triangles to the triangle
+ *     list; returns the vertices written (3 per triangle).  Triangles with a
+ *     corner below depth 1 or at 70000 and beyond, wholly outside the
+ *     current surface's viewport, or (with cull) facing away are dropped;
+ *     quadrilaterals give up to two triangles, (0, 1, 2) and (0, 2, 3).
+ * VM_MeshGetVertexCachePtr, VM_MeshGetTriangleListPtr: the two buffers. */
 #define QUORB_VM_EXPORTS_MAPS(X) \
+    X(int32_t, Quorb_MapCreate, 8, (int32_t reserved, int32_t highest_level)) \
+    X(int32_t, Quorb_MapDelete, 4, (int32_t map)) \
+    X(int32_t, Quorb_MapCreateLevel, 20, (int32_t map, int32_t level, int32_t width, int32_t height, \
+                                          int32_t remove_only)) \
+    X(int32_t, Quorb_MapDeleteLevel, 8, (int32_t map, int32_t level)) \
+    X(QuorbMapLevel *, Quorb_MapGetLevelPtr, 8, (int32_t map, int32_t level)) \
+    X(int32_t, Quorb_MapGetLevels, 4, (int32_t map)) \
+    X(int32_t, Quorb_MapGetLevelWidth, 8, (int32_t map, int32_t level)) \
+    X(int32_t, Quorb_MapGetLevelHeight, 8, (int32_t map, int32_t level)) \
+    X(int32_t, Math_LinesHit, 8, (const float *a, const float *b)) \
+    X(int32_t, Math_LinesIntersect, 12, (const float *a, const float *b, float *point)) \
+    X(int32_t, VM_MeshProjectVertex, 12, (int32_t mesh, const QuorbCamera *camera, int32_t project)) \
+    X(int32_t, VM_MeshTranslateToVertexCache, 8, (int32_t mesh, const QuorbCamera *camera)) \
+    X(QuorbVertexCacheEntry *, VM_MeshGetVertexCachePtr, 0, (void)) \
+    X(QuorbTLVertex *, VM_MeshGetTriangleListPtr, 0, (void)) \
     /* end of map exports */
 
 /* Picture files. */

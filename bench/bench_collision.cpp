@@ -5,11 +5,14 @@
 // Pairs: a filled 8-vertex polygon (about 64 × 64) against a textured 64 × 64
 // sprite, and two textured 64 × 64 sprites, at 256 fixed random placements
 // (rotated and upright, overlapping, touching and apart; about half
-// collide). One "test" builds both span buffers and compares them. The
+// collide). Collision/ builds both span buffers and compares them; the
 // brute force builds the same span buffers, draws each shape's coverage
 // into a byte mask over its bounding box (texels looked up per pixel) and
-// looks for a pixel set in both masks. Both give the same answers (checked
-// before timing).
+// looks for a pixel set in both masks. CompareOnly/ starts from span
+// buffers built beforehand (a game builds each object's buffer once per
+// frame and compares it with many): the comparison alone against the masks
+// and their overlap alone. Both ways give the same answers on every pair
+// (checked before timing). Run with --benchmark_repetitions=N for medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -122,10 +125,6 @@ int32_t collide(const Pair &p, bool a_textured, Buffers &bufs) {
 struct MaskImage {
     int32_t left = 0, top = 0, width = 0, height = 0;
     std::vector<uint8_t> bits = std::vector<uint8_t>(256 * 256);
-    uint8_t at(int32_t x, int32_t y) const {
-        x -= left, y -= top;
-        return x >= 0 && y >= 0 && x < width && y < height ? bits[size_t(y * width + x)] : 0;
-    }
 };
 
 // The rows the comparisons look at, drawn into a mask over their box.
@@ -159,26 +158,36 @@ void draw_mask(const int32_t *buf, bool textured, MaskImage &m) {
     }
 }
 
+// The masks' common pixels, row by row over the part both boxes cover.
+int32_t masks_meet(const MaskImage &ma, const MaskImage &mb, int32_t bottom) {
+    bottom = std::min(bottom, std::min(ma.top + ma.height, mb.top + mb.height));
+    const int32_t left = std::max(ma.left, mb.left), right = std::min(ma.left + ma.width, mb.left + mb.width);
+    for (int32_t y = std::max(ma.top, mb.top); y < bottom; ++y) {
+        const uint8_t *pa = ma.bits.data() + size_t((y - ma.top) * ma.width + left - ma.left);
+        const uint8_t *pb = mb.bits.data() + size_t((y - mb.top) * mb.width + left - mb.left);
+        // A row counts when both cover at least two of its columns.
+        int32_t shared = 0;
+        bool opaque = false;
+        for (int32_t k = 0; k < right - left; ++k) {
+            shared += pa[k] && pb[k];
+            opaque |= (pa[k] & pb[k]) == 2;
+        }
+        if (opaque && shared >= 2) return 1;
+    }
+    return 0;
+}
+
+// The last shared row of two textured buffers is not looked at.
+int32_t last_row(const int32_t *a, const int32_t *b, bool a_textured) {
+    return a_textured ? std::min(a[1], b[1]) - 1 : INT32_MAX;
+}
+
 int32_t brute_collide(const Pair &p, bool a_textured, Buffers &bufs, MaskImage &ma, MaskImage &mb) {
     build(p.a, a_textured, bufs.a.data());
     build(p.b, true, bufs.b.data());
     draw_mask(bufs.a.data(), a_textured, ma);
     draw_mask(bufs.b.data(), true, mb);
-    int32_t bottom = std::min(ma.top + ma.height, mb.top + mb.height);
-    // The last shared row of two textured buffers is not looked at.
-    if (a_textured) bottom = std::min(bottom, std::min(bufs.a[1], bufs.b[1]) - 1);
-    const int32_t left = std::max(ma.left, mb.left), right = std::min(ma.left + ma.width, mb.left + mb.width);
-    for (int32_t y = std::max(ma.top, mb.top); y < bottom; ++y) {
-        // A row counts when both cover at least two of its columns.
-        int32_t shared = 0;
-        bool opaque = false;
-        for (int32_t x = left; x < right; ++x) {
-            const uint8_t a = ma.at(x, y), b = mb.at(x, y);
-            if (a && b) ++shared, opaque |= a == 2 && b == 2;
-            if (opaque && shared >= 2) return 1;
-        }
-    }
-    return 0;
+    return masks_meet(ma, mb, last_row(bufs.a.data(), bufs.b.data(), a_textured));
 }
 
 // ---- Benchmarks ----------------------------------------------------------
@@ -226,22 +235,7 @@ void CompareOnly(benchmark::State &state, bool a_textured, bool brute) {
         }
         draw_mask(a, a_textured, ma);
         draw_mask(b, true, mb);
-        int32_t bottom = std::min(ma.top + ma.height, mb.top + mb.height);
-        if (a_textured) bottom = std::min(bottom, std::min(a[1], b[1]) - 1);
-        const int32_t left = std::max(ma.left, mb.left), right = std::min(ma.left + ma.width, mb.left + mb.width);
-        int32_t found = 0;
-        for (int32_t y = std::max(ma.top, mb.top); y < bottom && !found; ++y) {
-            int32_t shared = 0;
-            bool opaque = false;
-            for (int32_t x = left; x < right; ++x) {
-                const uint8_t pa = ma.at(x, y), pb = mb.at(x, y);
-                if (pa && pb) ++shared, opaque |= pa == 2 && pb == 2;
-                if (opaque && shared >= 2) {
-                    found = 1;
-                    break;
-                }
-            }
-        }
+        const int32_t found = masks_meet(ma, mb, last_row(a, b, a_textured));
         hits += found;
     }
     benchmark::DoNotOptimize(hits);
@@ -373,13 +367,20 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::print_ratios(reporter, "Brute-force mask overlap time / collision test time (same pairs, same run):",
-                        {{"Collision/PolygonSpriteBrute", "Collision/PolygonSprite"},
-                         {"Collision/SpriteSpriteBrute", "Collision/SpriteSprite"},
-                         {"CompareOnly/PolygonSpriteBrute", "CompareOnly/PolygonSprite"},
-                         {"CompareOnly/SpriteSpriteBrute", "CompareOnly/SpriteSprite"}},
-                        30);
-    bench::print_ratios(reporter, "Scanline mask fill time / span buffer build time (same outline):",
-                        {{"OutlineScanline", "OutlineBuild"}, {"OctagonScanline", "OctagonBuild"}}, 30);
+    // Medians of repeated runs where there are repetitions.
+    auto ratios = [&](const char *title, std::initializer_list<bench::RatioPair> pairs) {
+        std::printf("\n%s\n", title);
+        for (const bench::RatioPair &p : pairs) {
+            const double a = reporter.time_of(p.first), b = reporter.time_of(p.second);
+            if (a > 0 && b > 0) std::printf("  %-30s / %-24s %7.2f\n", p.first, p.second, a / b);
+        }
+    };
+    ratios("Brute-force mask overlap time / collision test time (same pairs, same run):",
+           {{"Collision/PolygonSpriteBrute", "Collision/PolygonSprite"},
+            {"Collision/SpriteSpriteBrute", "Collision/SpriteSprite"},
+            {"CompareOnly/PolygonSpriteBrute", "CompareOnly/PolygonSprite"},
+            {"CompareOnly/SpriteSpriteBrute", "CompareOnly/SpriteSprite"}});
+    ratios("Scanline mask fill time / span buffer build time (same outline):",
+           {{"OutlineScanline", "OutlineBuild"}, {"OctagonScanline", "OctagonBuild"}});
     return 0;
 }

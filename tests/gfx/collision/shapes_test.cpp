@@ -242,6 +242,11 @@ TEST_F(Shapes, ConvertedShapesCollideLikeTheirRows) {
     EXPECT_EQ(Olvane_CompareFilledSpans(s.data(), gap.data()), 0);
     EXPECT_EQ(Olvane_CompareFilledSpans(s.data(), hit.data()), 1);
     EXPECT_EQ(Olvane_CompareFilledSpans(hit.data(), s.data()), 1);
+    // Meeting only the first of the two rows, either way round.
+    Words first(3 + 3 * 3);
+    CreateSpanCollision_Rect(first.data(), 1, 4, 3, 7);
+    EXPECT_EQ(Olvane_CompareFilledSpans(first.data(), s.data()), 1);
+    EXPECT_EQ(Olvane_CompareFilledSpans(s.data(), first.data()), 1);
 }
 
 TEST_F(Shapes, SpanEdgesAreDottedRed) {

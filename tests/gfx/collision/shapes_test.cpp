@@ -1,6 +1,7 @@
 // Shapes: crossings added to their rows in order, edges turned into
 // crossings, shape span buffers drawn into guard-byte buffers and turned
 // into filled span buffers; the debug display of textured span buffers.
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -199,6 +200,26 @@ TEST_F(Shapes, DrawingNeverLeavesTheHeadsOrThePool) {
     EXPECT_EQ(buf.get(1, 2), 0xFFu);
     EXPECT_EQ(table()[3 + 1], 0);
     Olvane_Draw_Shape_Span_Buffer(nullptr, 0, 0xFF, 2);
+    // Crossings far outside any column are cut to the viewport.
+    Shape_AddVert(-1e20f, 5);
+    Shape_AddVert(1e20f, 5);
+    buf.bind({3, 0, 9, 8});
+    Olvane_Draw_Shape_Span_Buffer(table() + 1, 0, 0xFF00, 2);
+    for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(buf.get(x, 5), x >= 3 && x < 9 ? 0xFF00u : 0u) << x;
+    EXPECT_TRUE(buf.guards_intact());
+}
+
+TEST_F(Shapes, OutOfRangeEdgesStayInsideTheirRows) {
+    const float nan = std::nanf("");
+    Shape_BufferEdge(nan, 0, 5, 10, 0, ROWS);
+    Shape_BufferEdge(0, nan, 5, 10, 0, ROWS);
+    Shape_BufferEdge(0, 0, INFINITY, 10, 0, ROWS);
+    EXPECT_EQ(table()[0], 12);
+    // An edge of huge extent crosses only the rows asked for.
+    Shape_BufferEdge(7, -1e30f, 7, 1e30f, 0, ROWS);
+    EXPECT_EQ(table()[0], 12 + ROWS * 12);
+    for (int32_t r = 0; r < ROWS; ++r) EXPECT_EQ(row(r), (std::vector<float>{7})) << r;
+    EXPECT_TRUE(table_->guards_intact());
 }
 
 TEST_F(Shapes, ConvertedToFilledRows) {

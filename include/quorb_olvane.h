@@ -226,53 +226,74 @@ typedef struct OlvaneSpriteDrawMode {
 
 /*
  * Span buffers: caller memory describing a shape row by row, for pixel-exact
- * collision. Every word is a signed 32-bit value; the library never allocates,
- * frees or clips them. Nothing is written past the sizes below, so a buffer
- * made that large is always enough.
+ * collision. Every word is a signed 32-bit value; the library never
+ * allocates, frees or clips them. A builder writes nothing past the sizes
+ * below, so a buffer made that large is always enough; a shape taller than
+ * 2^26 rows (no 32-bit process could hold it) gets its header alone, with
+ * count 0. Rebuild a shape's buffer when it moves; compare it as often as
+ * needed.
  *
  * Collision vertex buffer (read only): 32 words, x at 0 … 7, y at 8 … 15,
  * u at 16 … 23, v at 24 … 31 (Olvane_GetVertexBufferModulo gives the 32 bytes
- * between the arrays). At most 8 vertices; a count outside 0 … 8 gives an
- * empty buffer (header 0, 0, 0).
+ * between the arrays). Vertices in either winding; x within -32768 … 32767.
+ * At most 8 vertices: a count outside 0 … 8 (or a null vertex buffer) gives
+ * an empty buffer (header 0, 0, 0).
  *
  * Filled span buffer: a header (count, top, bottom), then rows (y, x-left,
- * x-right), x-right exclusive. Comparisons look at the first count - 1 rows
- * only, matching rows by their own y (rows may come in any order).
- *   builder                              rows written      words to provide
- *   CreateSpanCollision_Polygon          max y - min y     3 + 3 * (max y - min y)
- *   CreateSpanCollision_Rect             |y2 - y1|         3 + 3 * |y2 - y1|
- *   CreateSpanCollision_Ellipse          2 * ry - 1        3 + 3 * max(0, 2 * ry - 1)
- *   CreateSpanCollision_Line             <= |y2 - y1| + 1  3 + 3 * (|y2 - y1| + 1)
- *   CreateSpanCollision_ShapeSpanBuffer  one per kept pair 3 + 3 * (crossings / 2)
+ * x-right), x-right exclusive. A shape covers rows top … bottom - 1.
+ * Comparisons look at the first count - 1 rows only, and match rows by
+ * their own y (rows may come in any order, several to a y for shapes).
+ *   builder                              rows written         words to provide
+ *   CreateSpanCollision_Polygon          max y - min y        3 + 3 * (max y - min y)
+ *   CreateSpanCollision_Rect             |y2 - y1|            3 + 3 * |y2 - y1|
+ *   CreateSpanCollision_Ellipse          2 * ry - 1 (ry >= 1) 3 + 3 * max(0, 2 * ry - 1)
+ *   CreateSpanCollision_Line             at most |y2 - y1| + 1 3 + 3 * (|y2 - y1| + 1)
+ *   CreateSpanCollision_ShapeSpanBuffer  one per kept pair    3 + 3 * (crossings / 2)
  *     (crossings: those stored in rows top … bottom - 1; at most
  *      (free offset - 12) / 12 for a pool started at 12)
- * A polygon whose walk ends early (not monotone in y) gets empty rows
- * (y, 0, 0) for the rest. A line is two pixels thick where steep.
+ * Polygon rows are (y, left, right) for y = min y … max y - 1; a polygon
+ * whose walk ends early (not monotone in y) gets empty rows (y, 0, 0) for
+ * the rest. The ellipse's last row is its apex, empty. A line is two pixels
+ * thick where steep; its last row is never looked at.
  *
  * Textured span buffer: a header of 6 words (top, bottom, texture pixel
  * address, texture format, texture pitch, mask colour in the texture's
  * format), then one row of 7 words (y, x-left, u-left, v-left, x-right,
  * u-right, v-right; u and v 16.16) for each y from top to bottom - 1, then
  * 7 zero words. Size: 6 + 7 * (max y - min y + 1) words. Built over the
- * source buffer (Olvane_SetSrcBuffer), which must stay in place while the
- * buffer is compared. Vertex u and v below 0 are taken as 0, u past the
- * pitch's last column as that column; keep every vertex u, v inside the
- * texture and every texel a comparison reads lies inside it.
+ * source buffer (Olvane_SetSrcBuffer), which must stay in place, and
+ * locked, while the buffer is compared. Vertex u and v below 0 are taken as
+ * 0, u past the last column the pitch holds as that column; keep every
+ * vertex v below the texture's height (and u below its width where the
+ * pitch is wider than a row) and every texel a comparison reads lies in the
+ * texture, since texel coordinates never leave the range the vertices span.
  *
- * Comparisons answer 1 on a shared pixel, else 0. Rows sharing fewer than 2
- * columns are passed over; textured pixels count only where the texel
- * differs from the mask colour (format 4 on its low 24 bits). Each texture
- * is read in its own format: 16-bit, 24-bit and 32-bit textures all work.
+ * Comparisons answer 1 on a shared pixel, else 0:
+ *   Olvane_CompareTexturedSpans(a, b)          rows both buffers have, but
+ *                                              the last of them
+ *   Olvane_CompareFilledToTexturedSpans(f, t)  the first count - 1 rows of f
+ *   Olvane_CompareFilledSpans(a, b)            the first count - 1 rows of each
+ * Two rows sharing fewer than 2 columns are passed over. A textured pixel
+ * counts where its texel (nearest, from the row's u and v stepped per pixel)
+ * is not the mask colour: 16-bit and 24-bit textures by their stored value,
+ * format 4 by its colour bits (the top byte is ignored), format 5 by all 32
+ * bits. Each texture is read in its own format, whatever the other's. A
+ * texture of no valid format, or a null one, is never hit.
  *
  * Shapes: a shape row table of 1 + rows words (word 0 the pool's next free
  * byte offset, word r + 1 the first crossing of row r, 0 for none) and a node
  * pool of 12 bytes per crossing above the starting free offset (start it at
- * 12; offset 0 means no node). Node: next offset, a spare word, x (float).
+ * 12: offset 0 means no node). Node: next offset, a spare word, x (float).
  * Shape_Set_Buffers names both; reset word 0 and the heads before each
- * shape. Rows below 0 are never stored. Olvane_Draw_Shape_Span_Buffer takes
- * the heads themselves (row table + 1) and reads rows viewport top …
- * viewport bottom - 1, so the table needs 1 + viewport bottom words.
+ * shape. An edge adds one crossing per row it crosses, at most
+ * bottom - top; rows below 0 are never stored, and a free offset below 0
+ * stores nothing. Olvane_Draw_Shape_Span_Buffer takes the heads themselves
+ * (row table + 1) and reads rows max(viewport top, 0) … viewport bottom - 1,
+ * so the table needs 1 + viewport bottom words; it fills from each odd
+ * crossing to the next (x truncated toward zero), cut to the viewport.
  * Drawing and conversion empty the rows they visit; the free offset stays.
+ * Both follow only nodes below the free offset, and no more of them than
+ * were handed out.
  */
 #define OLVANE_SPAN_MAX_VERTICES 8
 

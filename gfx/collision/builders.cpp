@@ -108,19 +108,22 @@ void rect(int32_t *buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     for (int64_t i = 0; i < rows; ++i) f.row(i, ymin + i, xmin, xmax);
 }
 
-// Runs the polygon walk without a viewport and hands emit(i, y, l, r) rows
-// 0 … rows - 1 (rows = largest y - smallest y); rows the walk does not reach
-// (it stops early on a polygon that is not monotone) go to pad(i, y).
-template <class Attr, class Emit, class Pad>
-void walk_polygon(const poly::Polygon &p, const poly::BoundingBox &box, int64_t rows, Emit &&emit, Pad &&pad) {
-    int64_t i = 0;
+// Runs the polygon walk without a viewport and writes rows 0 … rows - 1
+// (rows = largest y - smallest y, at most MAX_ROWS) of Width words from out
+// on: emit(row, y, l, r) for each row the walk reaches, pad(row, y) for the
+// rest (a polygon that is not monotone in y stops the walk early).
+template <class Attr, int Width, class Emit, class Pad>
+void walk_polygon(const poly::Polygon &p, const poly::BoundingBox &box, int32_t rows, int32_t *out, Emit &&emit,
+                  Pad &&pad) {
+    int32_t left = rows;
     poly::scan<Attr>(p, box.top, INT32_MIN, INT32_MAX,
                      [&](int32_t y, const poly::Edge<Attr> &l, const poly::Edge<Attr> &r) {
-                         if (i >= rows) return false;
-                         emit(i++, y, l, r);
-                         return true;
+                         if (left == 0) return false;
+                         emit(out, y, l, r);
+                         out += Width;
+                         return --left != 0;
                      });
-    for (; i < rows; ++i) pad(i, int64_t(box.min_y) + i);
+    for (int32_t y = box.min_y + (rows - left); left > 0; --left, ++y, out += Width) pad(out, y);
 }
 
 void polygon(const int32_t *vertices, int32_t n, int32_t *buf) {
@@ -133,14 +136,14 @@ void polygon(const int32_t *vertices, int32_t n, int32_t *buf) {
     const poly::BoundingBox box = poly::bounding_box(x, y, n);
     const int64_t rows = int64_t(box.max_y) - box.min_y;
     f.header(rows > MAX_ROWS ? 0 : rows, box.min_y, box.max_y);
-    if (rows > MAX_ROWS) return;
+    if (rows > MAX_ROWS || rows == 0) return;
     const poly::Polygon p{x, y, nullptr, nullptr, nullptr, n};
-    walk_polygon<poly::NoAttr>(
-        p, box, rows,
-        [&](int64_t i, int32_t yy, const auto &l, const auto &r) {
-            f.row(i, yy, poly::column_trunc(l.x), poly::column_trunc(r.x));
+    walk_polygon<poly::NoAttr, FILLED_ROW>(
+        p, box, int32_t(rows), buf + FILLED_HEADER,
+        [](int32_t *w, int32_t yy, const auto &l, const auto &r) {
+            w[R_Y] = yy, w[R_LEFT] = poly::column_trunc(l.x), w[R_RIGHT] = poly::column_trunc(r.x);
         },
-        [&](int64_t i, int64_t yy) { f.row(i, yy, 0, 0); });
+        [](int32_t *w, int32_t yy) { w[R_Y] = yy, w[R_LEFT] = 0, w[R_RIGHT] = 0; });
 }
 
 // The mask colour in the texture's own form.
@@ -182,19 +185,18 @@ void textured_polygon(const int32_t *vertices, int32_t n, int32_t *buf, uint32_t
         v[k] = std::clamp(vertices[24 + k], 0, 32767);
     }
     const poly::Polygon p{x, y, u, v, nullptr, n};
-    walk_polygon<poly::TexelAttr>(
-        p, box, rows,
-        [&](int64_t i, int32_t yy, const auto &l, const auto &r) {
-            int32_t *w = row_at(i);
-            w[TR_Y] = yy;
-            w[TR_LEFT] = poly::column_trunc(l.x), w[TR_UL] = l.attr.u, w[TR_VL] = l.attr.v;
-            w[TR_RIGHT] = poly::column_trunc(r.x), w[TR_UR] = r.attr.u, w[TR_VR] = r.attr.v;
-        },
-        [&](int64_t i, int64_t yy) {
-            int32_t *w = row_at(i);
-            std::fill_n(w, TEXTURED_ROW, 0);
-            w[TR_Y] = word(yy);
-        });
+    if (rows > 0)
+        walk_polygon<poly::TexelAttr, TEXTURED_ROW>(
+            p, box, int32_t(rows), row_at(0),
+            [](int32_t *w, int32_t yy, const auto &l, const auto &r) {
+                w[TR_Y] = yy;
+                w[TR_LEFT] = poly::column_trunc(l.x), w[TR_UL] = l.attr.u, w[TR_VL] = l.attr.v;
+                w[TR_RIGHT] = poly::column_trunc(r.x), w[TR_UR] = r.attr.u, w[TR_VR] = r.attr.v;
+            },
+            [](int32_t *w, int32_t yy) {
+                std::fill_n(w, TEXTURED_ROW, 0);
+                w[TR_Y] = yy;
+            });
     std::fill_n(row_at(rows), TEXTURED_ROW, 0);
 }
 

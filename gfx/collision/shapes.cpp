@@ -51,11 +51,13 @@ void add_crossing(float x, int32_t row) {
 constexpr int64_t STEPPED_SKIP = 65536;
 
 void add_edge(float x1, float y1, float x2, float y2, int32_t top, int32_t bottom) {
+    // Crossings of an edge that is not made of numbers mean nothing.
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
     const bool first_on_top = y1 < y2;
     const float xt = first_on_top ? x1 : x2, yt = first_on_top ? y1 : y2;
     const float xb = first_on_top ? x2 : x1, yb = first_on_top ? y2 : y1;
     const float dy = yb - yt;
-    if (dy == 0 || std::isnan(dy)) return;
+    if (dy == 0) return;
     const float slope = std::floor(dy) == 0 ? 0.0f : (xb - xt) / dy;
     int64_t first = whole(std::ceil(yt)), end = whole(std::ceil(yb));
     float x = xt;

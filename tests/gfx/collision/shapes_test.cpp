@@ -1,9 +1,11 @@
 // Shapes: crossings added to their rows in order, edges turned into
 // crossings, shape span buffers drawn into guard-byte buffers and turned
 // into filled span buffers; the debug display of textured span buffers.
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 
 #include "support/guarded_buffer.h"
 #include "spans.h"
@@ -199,6 +201,93 @@ TEST_F(Shapes, DrawingNeverLeavesTheHeadsOrThePool) {
     EXPECT_EQ(buf.get(1, 2), 0xFFu);
     EXPECT_EQ(table()[3 + 1], 0);
     Olvane_Draw_Shape_Span_Buffer(nullptr, 0, 0xFF, 2);
+    // Crossings far outside any column are cut to the viewport.
+    Shape_AddVert(-1e20f, 5);
+    Shape_AddVert(1e20f, 5);
+    buf.bind({3, 0, 9, 8});
+    Olvane_Draw_Shape_Span_Buffer(table() + 1, 0, 0xFF00, 2);
+    for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(buf.get(x, 5), x >= 3 && x < 9 ? 0xFF00u : 0u) << x;
+    EXPECT_TRUE(buf.guards_intact());
+}
+
+TEST_F(Shapes, OutOfRangeEdgesStayInsideTheirRows) {
+    const float nan = std::nanf("");
+    Shape_BufferEdge(nan, 0, 5, 10, 0, ROWS);
+    Shape_BufferEdge(0, nan, 5, 10, 0, ROWS);
+    Shape_BufferEdge(0, 0, INFINITY, 10, 0, ROWS);
+    EXPECT_EQ(table()[0], 12);
+    // An edge of huge extent crosses only the rows asked for.
+    Shape_BufferEdge(7, -1e30f, 7, 1e30f, 0, ROWS);
+    EXPECT_EQ(table()[0], 12 + ROWS * 12);
+    for (int32_t r = 0; r < ROWS; ++r) EXPECT_EQ(row(r), (std::vector<float>{7})) << r;
+    EXPECT_TRUE(table_->guards_intact());
+}
+
+// Random outlines (stars, self-crossing polygons, edges past the viewport)
+// drawn into a guard-byte buffer, pixel by pixel against the even-odd rule
+// applied to each edge's crossings as the edge rule defines them; the same
+// outline converted to filled rows gives the same pixels.
+TEST_F(Shapes, RandomOutlinesFillByTheEvenOddRule) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> coord(-12.0f, 52.0f);
+    for (int n = 0; n < 200; ++n) {
+        const int corners = 3 + int(rng() % 10);
+        std::vector<float> xs, ys;
+        for (int k = 0; k < corners; ++k) xs.push_back(coord(rng)), ys.push_back(coord(rng) * 0.75f);
+        const Rect vp{int32_t(rng() % 8), int32_t(rng() % 8), 40 - int32_t(rng() % 8), ROWS - int32_t(rng() % 8)};
+        // The model's crossings per row.
+        std::map<int32_t, std::vector<float>> model;
+        for (int k = 0; k < corners; ++k) {
+            float x1 = xs[size_t(k)], y1 = ys[size_t(k)], x2 = xs[size_t((k + 1) % corners)], y2 = ys[size_t((k + 1) % corners)];
+            if (!(y1 < y2)) std::swap(x1, x2), std::swap(y1, y2);
+            const float dy = y2 - y1;
+            if (dy == 0) continue;
+            const float slope = std::floor(dy) == 0 ? 0.0f : (x2 - x1) / dy;
+            int32_t first = int32_t(std::ceil(y1)), end = std::min<int32_t>(int32_t(std::ceil(y2)), ROWS);
+            float x = x1;
+            for (int32_t r = first; r < end; ++r, x += slope)
+                if (r >= 0) model[r].push_back(x);
+        }
+        reset();
+        for (int k = 0; k < corners; ++k)
+            Shape_BufferEdge(xs[size_t(k)], ys[size_t(k)], xs[size_t((k + 1) % corners)], ys[size_t((k + 1) % corners)], 0,
+                             ROWS);
+        GuardedBuffer buf(48, ROWS, 4);
+        buf.fill(0);
+        buf.bind(vp);
+        Olvane_Draw_Shape_Span_Buffer(table() + 1, 0, 0xFFFFFF, 2);
+        ASSERT_TRUE(buf.guards_intact());
+        for (int32_t y = 0; y < ROWS; ++y) {
+            std::vector<float> c = model[y];
+            std::stable_sort(c.begin(), c.end());
+            for (int32_t x = 0; x < 48; ++x) {
+                bool inside = false;
+                for (size_t k = 0; k + 1 < c.size(); k += 2) inside |= x >= int32_t(c[k]) && x < int32_t(c[k + 1]);
+                inside &= x >= vp.left && x < vp.right && y >= vp.top && y < vp.bottom;
+                ASSERT_EQ(buf.get(x, y), inside ? 0xFFFFFFu : 0u) << "outline " << n << " at " << x << "," << y;
+            }
+        }
+        // The rows the viewport left, converted: the same pixels as drawing them.
+        Words rows(3 + 3 * 512);
+        const int32_t count = CreateSpanCollision_ShapeSpanBuffer(rows.data(), vp.left, 0, vp.right, ROWS, table(), 0);
+        ASSERT_TRUE(rows.guards_intact());
+        std::vector<uint8_t> from_rows(48 * ROWS, 0);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t *r = rows.data() + 3 + 3 * i;
+            for (int32_t x = r[1]; x < r[2]; ++x) from_rows[size_t(r[0] * 48 + x)] = 1;
+        }
+        for (int32_t y = 0; y < ROWS; ++y) {
+            // Rows drawn were emptied by drawing them.
+            std::vector<float> c = y >= vp.top && y < vp.bottom ? std::vector<float>{} : model[y];
+            std::stable_sort(c.begin(), c.end());
+            for (int32_t x = 0; x < 48; ++x) {
+                bool inside = false;
+                for (size_t k = 0; k + 1 < c.size(); k += 2) inside |= x >= int32_t(c[k]) && x < int32_t(c[k + 1]);
+                inside &= x >= vp.left && x < vp.right;
+                ASSERT_EQ(from_rows[size_t(y * 48 + x)], inside ? 1 : 0) << "outline " << n << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(Shapes, ConvertedToFilledRows) {
@@ -242,6 +331,11 @@ TEST_F(Shapes, ConvertedShapesCollideLikeTheirRows) {
     EXPECT_EQ(Olvane_CompareFilledSpans(s.data(), gap.data()), 0);
     EXPECT_EQ(Olvane_CompareFilledSpans(s.data(), hit.data()), 1);
     EXPECT_EQ(Olvane_CompareFilledSpans(hit.data(), s.data()), 1);
+    // Meeting only the first of the two rows, either way round.
+    Words first(3 + 3 * 3);
+    CreateSpanCollision_Rect(first.data(), 1, 4, 3, 7);
+    EXPECT_EQ(Olvane_CompareFilledSpans(first.data(), s.data()), 1);
+    EXPECT_EQ(Olvane_CompareFilledSpans(s.data(), first.data()), 1);
 }
 
 TEST_F(Shapes, SpanEdgesAreDottedRed) {

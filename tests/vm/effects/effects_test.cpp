@@ -183,6 +183,20 @@ TEST_F(EffectsTest, BlurReadsEveryColumnWhereverTheViewportStarts) {
     const std::vector<uint32_t> old = pixels(s, W, H);
     Quorb_ImageBlur(s, 0);
     EXPECT_EQ(pixels(s, W, H), old);
+    // The plain average keeps a picture of one colour.
+    fill(s, 0x00405060);
+    Quorb_ImageBlur(s, 9);
+    EXPECT_EQ(count_not(s, 0x00405060), 0);
+}
+
+TEST_F(EffectsTest, ColourMaskNeedsTheFilledBit) {
+    const int32_t s = picture(kFx, W, H, vp, 6);
+    const std::vector<uint32_t> old = pixels(s, W, H);
+    Quorb_ImageRGBMask(s, 0x00FF00, 256);
+    EXPECT_EQ(pixels(s, W, H), old);
+    // Another draw mode on the whole viewport: half of colour and pixel.
+    Quorb_ImageRGBMask(s, 0x000000, 32 + 2);
+    EXPECT_TRUE(matches(s, W, H, vp, old, [&](int32_t x, int32_t y) { return (old[size_t(y * W + x)] >> 1) & 0x7F7F7F; }));
 }
 
 TEST_F(EffectsTest, InvalidHandlesDoNothing) {

@@ -126,7 +126,19 @@ void interpolate_row32(const uint8_t *p, const uint8_t *q, const Column *cols, c
     int32_t paired = n;
     while (paired > 0 && cols[paired - 1].c1 == cols[paired - 1].c0) --paired;
     int32_t k = 0;
-    if (mode == MODE_WEIGHTED) {
+    if (fy == 0) {
+        // On a source row both modes take the top taps alone. The weighted
+        // mode's weights are then 256 − fx and fx, and a × (256 − fx) + b × fx
+        // over 256 is the linear step a + (b − a) × fx / 256, rounded down
+        // alike; it drops the top byte.
+        const __m128i colour = _mm_set1_epi32(mode == MODE_WEIGHTED ? 0x00FFFFFF : -1);
+        for (; k + 2 <= paired; k += 2) {
+            const __m128i t = _mm_unpacklo_epi32(tap_pair(p, cols[k]), tap_pair(p, cols[k + 1]));
+            const __m128i fu = _mm_unpacklo_epi64(lanes[k].fx, lanes[k + 1].fx);
+            const __m128i v = lerp_lanes(_mm_unpacklo_epi8(t, z), _mm_unpackhi_epi8(t, z), fu);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k * 4), _mm_and_si128(_mm_packus_epi16(v, v), colour));
+        }
+    } else if (mode == MODE_WEIGHTED) {
         // Lanes alternate the top row's weight and the bottom row's, times 2.
         const int16_t t = int16_t((256 - fy) * 2), b = int16_t(fy * 2);
         const __m128i fyl = _mm_setr_epi16(t, b, t, b, t, b, t, b);

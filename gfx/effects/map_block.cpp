@@ -18,10 +18,9 @@ void peek_row(const OlvaneSurfaceDesc *src, int32_t x, int32_t y, int32_t n, uin
 // 0x00RRGGBB, 32-bit words).
 uint32_t raw_value(const OlvaneSurfaceDesc *d, int32_t x, int32_t y) {
     const uint8_t *p = row_of(d, y) + int64_t(x) * bytes_per_pixel(d->format);
-    switch (d->format) {
-        case PIXFMT_565:
-        case PIXFMT_555: return FormatTraits<PIXFMT_565>::load(p);
-        case PIXFMT_RGB24: return FormatTraits<PIXFMT_RGB24>::load(p);
+    switch (bytes_per_pixel(d->format)) {
+        case 2: return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+        case 3: return FormatTraits<PIXFMT_RGB24>::load(p);
         default: return load32(p);
     }
 }

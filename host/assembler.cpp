@@ -107,6 +107,13 @@ const OpInfo kOps[] = {
     {"CIRCLE", HOST_CIRCLE, "rrrrr"},
     {"ELLIPSE", HOST_ELLIPSE, "rrrrrr"},
     {"BLIT", HOST_BLIT, "rrrr"},
+    {"FADE", HOST_FADE, "rr"},
+    {"GREY", HOST_GREY, "r"},
+    {"MIRROR", HOST_MIRROR, "rrr"},
+    {"BLUR", HOST_BLUR, "rr"},
+    {"LIGHT", HOST_LIGHT, "rrrrr"},
+    {"SCALE", HOST_SCALE, "wrrrr"},
+    {"SCROLL", HOST_SCROLL, "rrrr"},
 };
 
 const OpInfo *find_op(const std::string &name) {

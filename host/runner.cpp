@@ -304,6 +304,7 @@ private:
         case HOST_VIEWPORT: Quorb_SurfaceSetViewport(i(0), i(1), i(2), i(3), i(4)); return after(5);
         case HOST_INK: Olvane_SetInkAlpha(i(0)); return after(1);
         default:
+            if (code >= HOST_FADE && code <= HOST_SCROLL) return effect(code, rep);
             if (code < HOST_CLS || code > HOST_BLIT) return unknown(code, rep);
         }
         drew_ = true;
@@ -321,6 +322,22 @@ private:
         case HOST_CIRCLE: Quorb_Circle(i(0), i(1), i(2), i(3), i(4)); return after(5);
         case HOST_ELLIPSE: Quorb_Ellipse(i(0), i(1), i(2), i(3), i(4), i(5)); return after(6);
         case HOST_BLIT: Quorb_ImageBlt(i(0), i(1), i(2), i(3)); return after(4);
+        default: return unknown(code, rep);
+        }
+    }
+
+    // The image effects.
+    int32_t effect(int32_t code, RunReport &rep) {
+        auto i = [this](int32_t k) { return int_at(k); };
+        drew_ = true;
+        switch (code) {
+        case HOST_FADE: Quorb_ImageFade(i(0), i(1)); return after(2);
+        case HOST_GREY: Quorb_ImageGreyScale(i(0)); return after(1);
+        case HOST_MIRROR: Quorb_ImageMirror(i(0), i(1), i(2)); return after(3);
+        case HOST_BLUR: Quorb_ImageBlur(i(0), float_at(1)); return after(2);
+        case HOST_LIGHT: Quorb_ImageLight(i(0), i(1), i(2), float_at(3), float_at(4)); return after(5);
+        case HOST_SCALE: put_int(0, Quorb_ImageScale(i(1), float_at(2), float_at(3), i(4))); return after(5);
+        case HOST_SCROLL: Quorb_ImageScroll(i(0), i(1), i(2), i(3)); return after(4);
         default: return unknown(code, rep);
         }
     }

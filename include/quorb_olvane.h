@@ -224,6 +224,27 @@ typedef struct OlvaneSpriteDrawMode {
                                 int32_t spare)) \
     /* end of blit exports */
 
+/* Rectangle effects, scaling and mirroring. Every effect but the mirror
+ * works on a descriptor and covers its viewport (cut to its picture); the
+ * mirror works on the destination buffer within the rectangle and the
+ * viewport. Scale modes: 0 nearest, 1 two linear steps, 1111 four weights. */
+#define QUORB_OLVANE_EXPORTS_EFFECTS(X) \
+    X(void, Olvane_FillRect_Fade, 8, (OlvaneSurfaceDesc *desc, int32_t level)) \
+    X(void, Olvane_FillRect_GreyScale, 4, (OlvaneSurfaceDesc *desc)) \
+    X(void, Olvane_FillRect_Blur, 8, (OlvaneSurfaceDesc *desc, float divisor)) \
+    X(void, Olvane_FillRect_Light, 24, (OlvaneSurfaceDesc *desc, int32_t cx, int32_t cy, float intensity, \
+                                        float falloff, int32_t spare)) \
+    X(void, Olvane_FillRect_PhongMap, 28, (OlvaneSurfaceDesc *desc, int32_t cx, int32_t cy, uint32_t colour, \
+                                           float intensity, float falloff, int32_t spare)) \
+    X(void, Olvane_MirrorRect, 12, (const int32_t *rect, int32_t horizontal, int32_t vertical)) \
+    X(void, Olvane_ScaleSurface, 12, (OlvaneSurfaceDesc *src, OlvaneSurfaceDesc *dst, int32_t mode)) \
+    X(void, Olvane_PrepareFXSurface, 12, (OlvaneSurfaceDesc *src, OlvaneSurfaceDesc *dst, int32_t flag)) \
+    /* row must hold x2 - x1 words; the result is 1 when the colour was met */ \
+    X(int32_t, Olvane_CopyRect_MoveMapBlk, 40, (OlvaneSurfaceDesc *src, int32_t x1, int32_t y1, int32_t x2, \
+                                                int32_t y2, OlvaneSurfaceDesc *dst, int32_t dx, int32_t dy, \
+                                                uint32_t *row, uint32_t colour)) \
+    /* end of effect exports */
+
 /*
  * Span buffers: caller memory describing a shape row by row, for pixel-exact
  * collision. Every word is a signed 32-bit value; the library never
@@ -376,7 +397,7 @@ typedef struct OlvaneTransform {
 
 #define QUORB_OLVANE_EXPORTS(X) \
     QUORB_OLVANE_EXPORTS_CORE(X) QUORB_OLVANE_EXPORTS_COLOUR_MATHS(X) QUORB_OLVANE_EXPORTS_PRIMITIVES(X) \
-    QUORB_OLVANE_EXPORTS_POLYGONS(X) QUORB_OLVANE_EXPORTS_BLIT(X) \
+    QUORB_OLVANE_EXPORTS_POLYGONS(X) QUORB_OLVANE_EXPORTS_BLIT(X) QUORB_OLVANE_EXPORTS_EFFECTS(X) \
     QUORB_OLVANE_EXPORTS_COLLISION(X) QUORB_OLVANE_EXPORTS_VERTEX(X)
 
 /* windows.h defines CopyMemory and FillMemory as macros. Including this

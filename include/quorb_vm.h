@@ -700,6 +700,21 @@ QUORB_RECORD_ASSERT(sizeof(QuorbTLVertex) == 32);
     X(void, Quorb_DrawShape, 16, (int32_t a, int32_t b, int32_t c, int32_t d)) \
     /* end of surface exports */
 
+/* Image effects: a whole surface (screen or image) changed in place. Scale
+ * and scroll take images only. */
+#define QUORB_VM_EXPORTS_EFFECTS(X) \
+    X(void, Quorb_ImageFade, 8, (int32_t surface, int32_t level)) \
+    X(void, Quorb_ImageGreyScale, 4, (int32_t surface)) \
+    X(void, Quorb_ImageMirror, 12, (int32_t surface, int32_t horizontal, int32_t vertical)) \
+    X(void, Quorb_ImageBlur, 8, (int32_t surface, float divisor)) \
+    X(void, Quorb_ImageRGBMask, 12, (int32_t surface, int32_t colour, int32_t mode)) \
+    X(void, Quorb_ImagePhongMap, 24, (int32_t surface, int32_t cx, int32_t cy, int32_t colour, float intensity, \
+                                      float falloff)) \
+    X(void, Quorb_ImageLight, 20, (int32_t surface, int32_t cx, int32_t cy, float intensity, float falloff)) \
+    X(int32_t, Quorb_ImageScale, 16, (int32_t image, float fx, float fy, int32_t absolute)) \
+    X(void, Quorb_ImageScroll, 16, (int32_t image, int32_t dx, int32_t dy, int32_t transparent)) \
+    /* end of image-effect exports */
+
 /* Tile maps, line intersection, mesh projection (records above).
  *
  * Quorb_MapCreate(reserved, highest_level): a map with levels 0 ..
@@ -757,7 +772,7 @@ QUORB_RECORD_ASSERT(sizeof(QuorbTLVertex) == 32);
 
 #define QUORB_VM_EXPORTS(X) \
     QUORB_VM_EXPORTS_CORE(X) QUORB_VM_EXPORTS_BANKS(X) QUORB_VM_EXPORTS_STRINGS(X) \
-    QUORB_VM_EXPORTS_FILES(X) QUORB_VM_EXPORTS_WINDOW(X) QUORB_VM_EXPORTS_SURFACES(X) \
+    QUORB_VM_EXPORTS_FILES(X) QUORB_VM_EXPORTS_WINDOW(X) QUORB_VM_EXPORTS_SURFACES(X) QUORB_VM_EXPORTS_EFFECTS(X) \
     QUORB_VM_EXPORTS_MAPS(X) QUORB_VM_EXPORTS_IMAGELOAD(X)
 
 QUORB_VM_EXPORTS(QUORB_DECLARE_EXPORT)

@@ -5,6 +5,7 @@
 
         WINDOW  %w
         MOUSE   %m
+        INVOKE  Quorb_PositionWindow, %w, 40, 30   ; the real window moves
         INVOKE  Quorb_MouseAquire, %m
         MOVE    %was, 0
         CLS     0x203040

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The mouse in the host's window: two clicks 120 and 80 pixels apart reach
-# the program as presses 120 and 80 apart, the pointer box is drawn where
-# the program says, and the close button ends the program through its
-# close-request counter. Runs under an X server (xvfb-run).
+# The mouse and the window commands in the host's window: the program moves
+# its window, two clicks 120 and 80 pixels apart reach it as presses 120 and
+# 80 apart, the pointer box is drawn where the program says, and the close
+# button ends the program through its close-request counter. Runs under an
+# X server (xvfb-run).
 #
 #   mouse_test.sh WORKDIR X_CLOSE SAMPLE HOST [HOST ARGS...]
 set -u
@@ -24,6 +25,13 @@ host=$!
 for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
 [ -n "${id:-}" ] || { kill $host; fail "no window"; }
 sleep 1
+# The program moved its window's top-left corner to 40, 30 with the window
+# commands: the X window (the client area, under Wine inside the frame
+# Wine draws) starts there or just inside.
+read -r wx wy < <(xdotool getwindowgeometry "$id" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+if [ "${wx:-0}" -lt 40 ] || [ "$wx" -gt 50 ] || [ "${wy:-0}" -lt 30 ] || [ "$wy" -gt 60 ]; then
+    kill $host; fail "window not moved by the program: at ${wx:-?},${wy:-?}"
+fi
 click() {
     xdotool mousemove --window "$id" "$1" "$2"; sleep 0.3
     # held for a few frames, as a hand does: a device read once a frame

@@ -48,6 +48,7 @@ fuzz: bootstrap
 demo: linux
 	build/linux-i386/bin/quorb_host host/samples/demo.qasm
 	build/linux-i386/bin/quorb_host --png build/linux-i386/draw.png host/samples/draw.qasm
+	build/linux-i386/bin/quorb_host --png build/linux-i386/game.png --frames 120 host/samples/game/game.qasm
 
 bench: bootstrap
 	$(call build_preset,linux-i386)

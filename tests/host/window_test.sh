@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The demo host in a real window: a sample run for N frames shows exactly the
+# pixels that the headless run of the same frames writes to its PNG, and the
+# window's close button ends the host. Runs under an X server (xvfb-run).
+#
+#   window_test.sh WORKDIR X_CLOSE SAMPLE FRAMES HOST [HOST ARGS...]
+#
+# HOST may be a Windows program behind scripts/wine-run; paths given to it are
+# relative to WORKDIR, so that both kinds of program read them alike.
+set -u
+work=$1 x_close=$2 sample=$3 frames=$4
+shift 4
+title=$(basename "$sample")
+rm -rf "$work" && mkdir -p "$work" && cp "$sample" "$work/$title"
+cp -r "$(dirname "$sample")/." "$work/" 2>/dev/null  # files the sample loads
+cd "$work"
+# A Windows host's Wine session lives and ends with this display.
+if [ -n "${QUORB_WINEPREFIX:-}" ]; then
+    export WINEPREFIX=$QUORB_WINEPREFIX
+    wineserver -w 2>/dev/null
+    trap 'wineserver -k 2>/dev/null' EXIT
+fi
+fail() { echo "FAIL: $*"; cat window.out 2>/dev/null; exit 1; }
+
+"$@" --png headless.png --frames "$frames" "$title" > headless.out 2>&1 || { cat headless.out; fail "headless run"; }
+[ -f headless.png ] || fail "no headless picture"
+
+# The pointer away from where the window opens: no movement reaches the program.
+xdotool mousemove 0 0
+"$@" --frames "$frames" "$title" > window.out 2>&1 &
+host=$!
+for _ in $(seq 600); do grep -q "close it to quit" window.out && break; sleep 0.1; done
+grep -q "close it to quit" window.out || { kill $host; fail "the window did not show"; }
+sleep 0.5  # the last frame reaches the screen
+
+xwd -silent -name "$title" > window.xwd || { kill $host; fail "no window titled $title"; }
+diff=$(compare -metric AE xwd:window.xwd png:headless.png null: 2>&1)
+[ "$diff" = "0" ] || { kill $host; fail "window and headless picture differ in $diff pixels"; }
+
+"$x_close" "$title" || { kill $host; fail "cannot press the close button"; }
+for _ in $(seq 100); do kill -0 $host 2>/dev/null || break; sleep 0.1; done
+if kill -0 $host 2>/dev/null; then kill $host; fail "the close button did not end the host"; fi
+wait $host || fail "the host failed after the close button"
+echo "1 passed, 0 failed"

@@ -7,18 +7,9 @@
 #
 #   mouse_test.sh WORKDIR X_CLOSE SAMPLE HOST [HOST ARGS...]
 set -u
-work=$1 x_close=$2 sample=$3
+x_close=$2
+. "$(dirname "$0")/setup.sh" "$1" "$3" run.out
 shift 3
-title=$(basename "$sample")
-rm -rf "$work" && mkdir -p "$work" && cp "$sample" "$work/$title"
-cd "$work"
-# A Windows host's Wine session lives and ends with this display.
-if [ -n "${QUORB_WINEPREFIX:-}" ]; then
-    export WINEPREFIX=$QUORB_WINEPREFIX
-    wineserver -w 2>/dev/null
-    trap 'wineserver -k 2>/dev/null' EXIT
-fi
-fail() { echo "FAIL: $*"; cat run.out 2>/dev/null; exit 1; }
 
 "$@" "$title" > run.out 2>&1 &
 host=$!

@@ -8,19 +8,9 @@
 # HOST may be a Windows program behind scripts/wine-run; paths given to it are
 # relative to WORKDIR, so that both kinds of program read them alike.
 set -u
-work=$1 x_close=$2 sample=$3 frames=$4
+x_close=$2 frames=$4
+. "$(dirname "$0")/setup.sh" "$1" "$3" window.out
 shift 4
-title=$(basename "$sample")
-rm -rf "$work" && mkdir -p "$work" && cp "$sample" "$work/$title"
-cp -r "$(dirname "$sample")/." "$work/" 2>/dev/null  # files the sample loads
-cd "$work"
-# A Windows host's Wine session lives and ends with this display.
-if [ -n "${QUORB_WINEPREFIX:-}" ]; then
-    export WINEPREFIX=$QUORB_WINEPREFIX
-    wineserver -w 2>/dev/null
-    trap 'wineserver -k 2>/dev/null' EXIT
-fi
-fail() { echo "FAIL: $*"; cat window.out 2>/dev/null; exit 1; }
 
 "$@" --png headless.png --frames "$frames" "$title" > headless.out 2>&1 || { cat headless.out; fail "headless run"; }
 [ -f headless.png ] || fail "no headless picture"

@@ -201,6 +201,12 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
 
     int32_t *pc = code + start;
     int32_t remaining = budget;
+    // The last target NEXT or JUMP took, as a code word and as an address: a
+    // loop that goes round again compares the word instead of waiting for
+    // the address worked out from it, so the next instruction's operands can
+    // be fetched at once. Always jump_at == code + jump_word.
+    int32_t jump_word = 0;
+    int32_t *jump_at = code;
     program->last_state = 1;
     if (budget <= 0) goto stop;
 
@@ -237,6 +243,19 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
     } while (0)
 #define UNCOUNTED DISPATCH()
 #define BRANCH(cond, target, len) pc = (cond) ? code + (target) : pc + (len)
+    // A backward jump through the one-entry target cache. The update is a
+    // real branch: a conditional move would make the address wait for the
+    // word again.
+#define JUMP_TO(word)                                                     \
+    do {                                                                  \
+        int32_t w_ = (word);                                              \
+        if (__builtin_expect(w_ != jump_word, 0)) {                       \
+            asm volatile("" : "+r"(w_));                                  \
+            jump_word = w_;                                               \
+            jump_at = code + w_;                                          \
+        }                                                                 \
+        pc = jump_at;                                                     \
+    } while (0)
     // Typed arithmetic: the destination kind picks integer or floating.
 #define TYPED(int_op, float_expr)                                         \
     if (IS_INT(1)) {                                                      \
@@ -323,7 +342,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
 
         // ---- counted: jumps and loops ----------------------------------
         L_JUMP:
-            pc = code + pc[1];
+            JUMP_TO(pc[1]);
             COUNTED;
         L_JUMP_IF_FALSE:
         L_JUMP_IF_FALSE_2:
@@ -335,7 +354,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
                 int32_t m = wrap_add(*counter, 1);
                 if (__builtin_expect(m <= ints[pc[4]], 1)) {
                     *counter = m;
-                    pc = code + pc[5];
+                    JUMP_TO(pc[5]);
                 } else {
                     pc += 6;
                 }
@@ -426,6 +445,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
 #undef COUNTED
 #undef UNCOUNTED
 #undef BRANCH
+#undef JUMP_TO
 #undef TYPED
 #undef INT_ONLY
 #undef LOGIC

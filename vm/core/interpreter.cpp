@@ -243,7 +243,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
     } while (0)
 #define UNCOUNTED DISPATCH()
 #define BRANCH(cond, target, len) pc = (cond) ? code + (target) : pc + (len)
-    // A backward jump through the one-entry target cache. The update is a
+    // A jump to a code word through the one-entry target cache. The update is a
     // real branch: a conditional move would make the address wait for the
     // word again.
 #define JUMP_TO(word)                                                     \

@@ -257,10 +257,18 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
         pc = jump_at;                                                     \
     } while (0)
     // Typed arithmetic: the destination kind picks integer or floating.
+    // Two single-precision operands are worked on in single precision: one
+    // operation of two floats rounded once to single gives the same value
+    // as the operation rounded first to double, then to single (double has
+    // more than twice single's precision plus two bits), and it keeps the
+    // conversions off a running sum's chain.
 #define TYPED(int_op, float_expr)                                         \
     if (IS_INT(1)) {                                                      \
         int32_t a = AS_INT(3), b = AS_INT(5);                             \
         ints[pc[2]] = int_op(a, b);                                       \
+    } else if (pc[3] == op::KIND_FLOAT && pc[5] == op::KIND_FLOAT) {      \
+        float a = floats[pc[4]], b = floats[pc[6]];                       \
+        floats[pc[2]] = static_cast<float>(float_expr);                   \
     } else {                                                              \
         double a = AS_FLOAT(3), b = AS_FLOAT(5);                          \
         floats[pc[2]] = static_cast<float>(float_expr);                   \
@@ -306,7 +314,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
         L_ADD: TYPED(wrap_add, a + b);
         L_SUB: TYPED(wrap_sub, a - b);
         L_MUL: TYPED(wrap_mul, a * b);
-        L_DIV: TYPED(wrap_div, b == 0.0 ? 0.0 : a / b);
+        L_DIV: TYPED(wrap_div, b == 0 ? 0 : a / b);
         L_ADD_INT: INT_ONLY(wrap_add);
         L_SUB_INT: INT_ONLY(wrap_sub);
         L_MUL_INT: INT_ONLY(wrap_mul);

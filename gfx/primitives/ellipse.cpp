@@ -32,51 +32,79 @@ Visibility classify(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
 // The draw mode of a filled shape: the mode bits, plain store when none.
 int32_t fill_mode(int32_t mode) { return mode & 0xFFF0 ? mode & 0xFFF0 : DRAWMODE_SOLID; }
 
+// Offsets 0 <= i < n at which c - i or c + i lies in [lo, hi), each visited
+// once, in increasing order: at most two ranges as long as [lo, hi). A
+// crossing outline thus costs what the viewport can show, not its radius.
+template <class Fn>
+inline void visible_offsets(int64_t c, int32_t n, int32_t lo, int32_t hi, Fn fn) {
+    const int64_t last = int64_t(n) - 1;
+    int64_t a0 = std::max<int64_t>(lo - c, 0), a1 = std::min<int64_t>(hi - 1 - c, last);  // c + i
+    int64_t b0 = std::max<int64_t>(c - hi + 1, 0), b1 = std::min<int64_t>(c - lo, last);  // c - i
+    auto run = [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i <= to; ++i) fn(int32_t(i));
+    };
+    if (a0 > a1) return run(b0, b1);
+    if (b0 > b1) return run(a0, a1);
+    if (a0 > b0) {
+        std::swap(a0, b0);
+        std::swap(a1, b1);
+    }
+    if (b0 <= a1 + 1) return run(a0, std::max(a1, b1));
+    run(a0, a1);
+    run(b0, b1);
+}
+
+// The four mirror images (cx ± dx, cy ± dy) of one outline point, given to
+// point(x, y); with Clip only those inside the viewport, the sums taken
+// without overflow.
+template <bool Clip, class Point>
+inline void mirror4(int32_t cx, int32_t cy, int32_t dx, int32_t dy, Point point) {
+    if constexpr (Clip) {
+        const Viewport &v = draw_state.viewport;
+        const int64_t xs[2] = {int64_t(cx) - dx, int64_t(cx) + dx}, ys[2] = {int64_t(cy) - dy, int64_t(cy) + dy};
+        for (int64_t y : ys)
+            for (int64_t x : xs)
+                if (x >= v.left && x < v.right && y >= v.top && y < v.bottom) point(int32_t(x), int32_t(y));
+    } else {
+        point(cx - dx, cy - dy);
+        point(cx + dx, cy - dy);
+        point(cx - dx, cy + dy);
+        point(cx + dx, cy + dy);
+    }
+}
+
+// Every point of an ellipse outline, in two passes, rows then columns, so
+// that steep and shallow parts both come out closed: (cx ± hw(i), cy ± i)
+// for i < ry and (cx ± j, cy ± hh(j)) for j < rx. With Clip only the offsets
+// whose points can be visible are visited.
+template <bool Clip, class Point>
+void outline_points(int32_t cx, int32_t cy, int32_t rx, int32_t ry, Point point) {
+    auto by_row = [&](int32_t i) { mirror4<Clip>(cx, cy, half_width(i, rx, ry), i, point); };
+    auto by_column = [&](int32_t j) { mirror4<Clip>(cx, cy, j, half_width(j, ry, rx), point); };
+    if constexpr (Clip) {
+        const Viewport &v = draw_state.viewport;
+        visible_offsets(cy, ry, v.top, v.bottom, by_row);
+        visible_offsets(cx, rx, v.left, v.right, by_column);
+    } else {
+        for (int32_t i = 0; i < ry; ++i) by_row(i);
+        for (int32_t j = 0; j < rx; ++j) by_column(j);
+    }
+}
+
 // ---- Solid outlines: plain stores of the pixel value ---------------------
 
-// Stores value at (x, y); with Clip only inside the viewport.
-template <class F, bool Clip>
-inline void put(const Buffer &b, const Viewport &v, int32_t x, int32_t y, uint32_t value) {
-    if constexpr (Clip)
-        if (!v.contains(x, y)) return;
-    F::store(b.at(x, y), value);
-}
-
-// The four mirror images (cx ± dx, cy ± dy) of one outline point.
-template <class F, bool Clip>
-inline void put4(const Buffer &b, const Viewport &v, int32_t cx, int32_t cy, int32_t dx, int32_t dy, uint32_t value) {
-    put<F, Clip>(b, v, cx - dx, cy - dy, value);
-    put<F, Clip>(b, v, cx + dx, cy - dy, value);
-    put<F, Clip>(b, v, cx - dx, cy + dy, value);
-    put<F, Clip>(b, v, cx + dx, cy + dy, value);
-}
-
-// Eight-way symmetric circle outline.
+// A circle is the ellipse of equal radii: both passes give its eight-way
+// symmetric points.
 template <class F, bool Clip>
 void circle_points(int32_t cx, int32_t cy, int32_t r, uint32_t value) {
     const Buffer &b = draw_state.dest;
-    const Viewport &v = draw_state.viewport;
-    for (int32_t i = 0; i < r; ++i) {
-        int32_t hw = half_width(i, r, r);
-        put4<F, Clip>(b, v, cx, cy, hw, i, value);
-        put4<F, Clip>(b, v, cx, cy, i, hw, value);
-    }
+    outline_points<Clip>(cx, cy, r, r, [&](int32_t x, int32_t y) { F::store(b.at(x, y), value); });
 }
 
-// Ellipse outline in two passes, rows then columns, so that steep and
-// shallow parts both come out closed.
 template <class F, bool Clip>
 void ellipse_points(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value) {
     const Buffer &b = draw_state.dest;
-    const Viewport &v = draw_state.viewport;
-    for (int32_t i = 0; i < ry; ++i) {
-        int32_t hw = half_width(i, rx, ry);
-        put4<F, Clip>(b, v, cx, cy, hw, i, value);
-    }
-    for (int32_t j = 0; j < rx; ++j) {
-        int32_t hh = half_width(j, ry, rx);
-        put4<F, Clip>(b, v, cx, cy, j, hh, value);
-    }
+    outline_points<Clip>(cx, cy, rx, ry, [&](int32_t x, int32_t y) { F::store(b.at(x, y), value); });
 }
 
 using CircleFn = void (*)(int32_t cx, int32_t cy, int32_t r, uint32_t value);
@@ -167,24 +195,10 @@ QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t
     int32_t m = mode & 0xFFF0;
     if (m == 0) return;
     uint32_t value = rgb_for_buffer(colour, draw_state.dest.format);
-    auto point = [&](int32_t x, int32_t y) {
-        if (inside) Olvane_DrawPixel(x, y, value, m);
-        else Olvane_Dot(x, y, colour, m);
-    };
-    for (int32_t i = 0; i < ry; ++i) {
-        int32_t hw = half_width(i, rx, ry);
-        point(cx - hw, cy - i);
-        point(cx + hw, cy - i);
-        point(cx - hw, cy + i);
-        point(cx + hw, cy + i);
-    }
-    for (int32_t j = 0; j < rx; ++j) {
-        int32_t hh = half_width(j, ry, rx);
-        point(cx - j, cy - hh);
-        point(cx + j, cy - hh);
-        point(cx - j, cy + hh);
-        point(cx + j, cy + hh);
-    }
+    // Points outside the viewport are left out before the clipping writer
+    // would drop them.
+    if (inside) outline_points<false>(cx, cy, rx, ry, [&](int32_t x, int32_t y) { Olvane_DrawPixel(x, y, value, m); });
+    else outline_points<true>(cx, cy, rx, ry, [&](int32_t x, int32_t y) { Olvane_Dot(x, y, colour, m); });
 }
 
 QUORB_API(void) Olvane_OpenCircle(int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode) {

@@ -45,11 +45,18 @@ test-valgrind: linux
 	$(VALGRIND) build/linux-i386/bin/quorb_host --png build/linux-i386/valgrind-draw.png host/samples/draw.qasm \
 	  >/dev/null
 
-# A short run of every fuzz target from its seed corpus and the memcheck run
-# of the demo host are part of the tests (first, so that the test summaries
-# close the output); every test runs on the plain, the sanitized and the
-# Windows build.
-test: fuzz-smoke test-valgrind test-linux test-asan test-windows
+# Each build installed into a fresh prefix, with hosts built against it
+# (scripts/install-test).
+.PHONY: test-install
+test-install: linux windows
+	scripts/install-test linux-i386
+	scripts/install-test windows-i686
+
+# A short run of every fuzz target from its seed corpus, the install check and
+# the memcheck run of the demo host are part of the tests (first, so that the
+# test summaries close the output); every test runs on the plain, the
+# sanitized and the Windows build.
+test: fuzz-smoke test-install test-valgrind test-linux test-asan test-windows
 
 fuzz-smoke: bootstrap
 	$(MAKE) -C fuzz -j $(JOBS) smoke
@@ -60,6 +67,7 @@ fuzz: bootstrap
 demo: linux
 	build/linux-i386/bin/quorb_host host/samples/demo.qasm
 	build/linux-i386/bin/quorb_host --png build/linux-i386/draw.png host/samples/draw.qasm
+	build/linux-i386/bin/quorb_host --png build/linux-i386/game.png --frames 120 host/samples/game/game.qasm
 
 bench: bootstrap
 	$(call build_preset,linux-i386)

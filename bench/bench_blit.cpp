@@ -156,6 +156,23 @@ void BM_Pixman_ARGB_over_XRGB(benchmark::State &state) {
     pixman_run(state, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 4, PIXMAN_a8r8g8b8, 4, Sprite);
 }
 
+// Alpha onto the 16- and 24-bit formats.
+template <int32_t DestFormat, int32_t Bytes, bool Sprite, int32_t Mmx>
+void BM_Blit_ARGB_over(benchmark::State &state) {
+    Picture src(4), dest(Bytes);
+    if (Sprite) fill_sprite(src, 3);
+    else fill_random(src, 2);
+    fill_random(dest, 4);
+    Olvane_SetMMXState(Mmx);
+    blit_run(state, dest, DestFormat, src, 5, 0, 0);
+    Olvane_SetMMXState(1);
+}
+
+template <pixman_format_code_t DestFormat, int32_t Bytes, bool Sprite>
+void BM_Pixman_ARGB_over(benchmark::State &state) {
+    pixman_run(state, PIXMAN_OP_OVER, DestFormat, Bytes, PIXMAN_a8r8g8b8, 4, Sprite);
+}
+
 BENCHMARK(BM_Blit_Opaque<4, 4>)->Name("BM_Blit_XRGB_Opaque");
 BENCHMARK(BM_Memcpy_Rows<4>)->Name("BM_Memcpy_XRGB_Rows");
 BENCHMARK(BM_Blit_Opaque<1, 2>)->Name("BM_Blit_565_Opaque");
@@ -172,6 +189,18 @@ BENCHMARK(BM_Blit_ARGB_over_XRGB<false>)->Name("BM_Blit_ARGB_over_XRGB_Random");
 BENCHMARK(BM_Pixman_ARGB_over_XRGB<false>)->Name("BM_Pixman_ARGB_over_XRGB_Random");
 BENCHMARK(BM_Blit_ARGB_over_XRGB<true>)->Name("BM_Blit_ARGB_over_XRGB_Sprite");
 BENCHMARK(BM_Pixman_ARGB_over_XRGB<true>)->Name("BM_Pixman_ARGB_over_XRGB_Sprite");
+BENCHMARK(BM_Blit_ARGB_over<1, 2, false, 1>)->Name("BM_Blit_ARGB_over_565_Random");
+BENCHMARK(BM_Blit_ARGB_over<1, 2, false, 0>)->Name("BM_Blit_ARGB_over_565_Random_MMXOff");
+BENCHMARK(BM_Pixman_ARGB_over<PIXMAN_r5g6b5, 2, false>)->Name("BM_Pixman_ARGB_over_565_Random");
+BENCHMARK(BM_Blit_ARGB_over<1, 2, true, 1>)->Name("BM_Blit_ARGB_over_565_Sprite");
+BENCHMARK(BM_Pixman_ARGB_over<PIXMAN_r5g6b5, 2, true>)->Name("BM_Pixman_ARGB_over_565_Sprite");
+BENCHMARK(BM_Blit_ARGB_over<2, 2, false, 1>)->Name("BM_Blit_ARGB_over_555_Random");
+BENCHMARK(BM_Pixman_ARGB_over<PIXMAN_x1r5g5b5, 2, false>)->Name("BM_Pixman_ARGB_over_555_Random");
+BENCHMARK(BM_Blit_ARGB_over<3, 3, false, 1>)->Name("BM_Blit_ARGB_over_RGB24_Random");
+BENCHMARK(BM_Blit_ARGB_over<3, 3, false, 0>)->Name("BM_Blit_ARGB_over_RGB24_Random_MMXOff");
+BENCHMARK(BM_Pixman_ARGB_over<PIXMAN_r8g8b8, 3, false>)->Name("BM_Pixman_ARGB_over_RGB24_Random");
+BENCHMARK(BM_Blit_ARGB_over<3, 3, true, 1>)->Name("BM_Blit_ARGB_over_RGB24_Sprite");
+BENCHMARK(BM_Pixman_ARGB_over<PIXMAN_r8g8b8, 3, true>)->Name("BM_Pixman_ARGB_over_RGB24_Sprite");
 
 }  // namespace
 
@@ -203,6 +232,13 @@ int main(int argc, char **argv) {
         {"BM_Blit_XRGB_Masked", "BM_Memcpy_XRGB_Rows", 0},
         {"BM_Blit_ARGB_over_XRGB_Random", "BM_Pixman_ARGB_over_XRGB_Random", 1.0},
         {"BM_Blit_ARGB_over_XRGB_Sprite", "BM_Pixman_ARGB_over_XRGB_Sprite", 1.0},
+        {"BM_Blit_ARGB_over_565_Random", "BM_Pixman_ARGB_over_565_Random", 1.0},
+        {"BM_Blit_ARGB_over_565_Random_MMXOff", "BM_Pixman_ARGB_over_565_Random", 0},
+        {"BM_Blit_ARGB_over_565_Sprite", "BM_Pixman_ARGB_over_565_Sprite", 1.0},
+        {"BM_Blit_ARGB_over_555_Random", "BM_Pixman_ARGB_over_555_Random", 1.0},
+        {"BM_Blit_ARGB_over_RGB24_Random", "BM_Pixman_ARGB_over_RGB24_Random", 1.0},
+        {"BM_Blit_ARGB_over_RGB24_Random_MMXOff", "BM_Pixman_ARGB_over_RGB24_Random", 0},
+        {"BM_Blit_ARGB_over_RGB24_Sprite", "BM_Pixman_ARGB_over_RGB24_Sprite", 1.0},
     };
     std::printf("\nSpeed against the reference (reference time over ours, same run, medians when repeated;"
                 " >1 is faster):\n");

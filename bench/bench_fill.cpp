@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +185,36 @@ void summary(const Collector &c) {
     }
 }
 
+// SOLID boxes against memset of the same bytes, the two timed alternately
+// in one loop: both see the same neighbours on a shared machine, and the
+// fastest of many rounds of each is compared.
+void back_to_back() {
+    using clock = std::chrono::steady_clock;
+    std::printf("\nSOLID box against memset, alternating, fastest of 400 rounds each:\n");
+    for (const Target &t : targets) {
+        uint8_t *p = buffer(t);
+        const size_t bytes = size_t(W) * H * size_t(t.bytes);
+        Olvane_SetMMXState(1);
+        Olvane_SetBuffer(p, W * t.bytes, t.format);
+        Olvane_SetBufferViewPort(0, 0, W, H);
+        double best_memset = 1e30, best_box = 1e30;
+        for (int round = 0; round < 400; ++round) {
+            auto t0 = clock::now();
+            std::memset(p, round & 0xFF, bytes);
+            benchmark::ClobberMemory();
+            auto t1 = clock::now();
+            Olvane_Box(0, 0, W, H, 0x00604020u + uint32_t(round), 2);
+            benchmark::ClobberMemory();
+            auto t2 = clock::now();
+            best_memset = std::min(best_memset, std::chrono::duration<double>(t1 - t0).count());
+            best_box = std::min(best_box, std::chrono::duration<double>(t2 - t1).count());
+        }
+        const double ratio = best_memset / best_box;
+        std::printf("  %-5s box speed / memset speed %5.2f%s\n", t.name, ratio,
+                    ratio >= 0.9 ? "  (target met)" : "  (TARGET MISSED)");
+    }
+}
+
 }  // namespace
 
 // Every benchmark runs five times; the summary uses the medians.
@@ -207,10 +239,18 @@ int main(int argc, char **argv) {
         for (const Mode &m : modes)
             for (int32_t mmx : {1, 0}) add("box/" + f + "/" + m.name + "/mmx" + std::to_string(mmx), bm_box, t, m, mmx);
     }
-    benchmark::Initialize(&argc, argv);
+    // Interleaved by default, so that neighbours on a shared machine weigh
+    // on every benchmark alike; flags on the command line come later and win.
+    std::vector<char *> args{argv[0]};
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave);
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     summary(collector);
+    back_to_back();
     benchmark::Shutdown();
     return 0;
 }

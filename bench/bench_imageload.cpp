@@ -1,6 +1,8 @@
 // Picture loading: inflating the image data of 1024 x 1024 PNG files
 // (photograph-like and flat colour, levels 1, 6 and 9) against zlib, and
-// whole PNG decoding against libpng, each pair measured in the same run.
+// whole PNG decoding against libpng, each pair measured in the same run:
+// 8-bit RGB, then 16-bit samples and Adam7-interlaced files of several
+// colour types.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
@@ -9,11 +11,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <vector>
 
-#include "imageload/inflate.h"
-#include "imageload/loader.h"
+#include "imageload/decode/inflate.h"
+#include "imageload/decode/loader.h"
 
 namespace qi = quorb::imageload;
 using Bytes = std::vector<uint8_t>;
@@ -48,8 +51,52 @@ std::vector<Bytes> picture(int kind) {
     return rows;
 }
 
-Bytes write_png(int kind, int level) {
-    std::vector<Bytes> rows = picture(kind);
+// A stored form of the RGB picture: PNG colour type, bit depth, Adam7.
+struct Variant {
+    int colour, depth;
+    bool interlace;
+    const char *name;
+};
+constexpr Variant kRgb8{PNG_COLOR_TYPE_RGB, 8, false, "rgb8"};
+constexpr Variant kVariants[] = {
+    {PNG_COLOR_TYPE_RGB, 16, false, "rgb16"},          {PNG_COLOR_TYPE_RGB_ALPHA, 16, false, "rgba16"},
+    {PNG_COLOR_TYPE_GRAY, 16, false, "gray16"},        {PNG_COLOR_TYPE_RGB, 8, true, "rgb8 adam7"},
+    {PNG_COLOR_TYPE_RGB_ALPHA, 8, true, "rgba8 adam7"}, {PNG_COLOR_TYPE_GRAY, 8, true, "gray8 adam7"},
+    {PNG_COLOR_TYPE_PALETTE, 4, true, "palette4 adam7"}, {PNG_COLOR_TYPE_RGB_ALPHA, 16, true, "rgba16 adam7"},
+};
+
+// The RGB rows in a variant's sample layout: alpha from a gradient, gray
+// from the green channel, 16-bit samples with a noisy low byte, palette
+// indexes from the top bits of red.
+std::vector<Bytes> rows_of(const std::vector<Bytes> &rgb, const Variant &v) {
+    const int channels = v.colour == PNG_COLOR_TYPE_RGB ? 3 : v.colour == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+    std::vector<Bytes> out;
+    uint32_t seed = 99;
+    for (uint32_t y = 0; y < kSize; ++y) {
+        Bytes row;
+        uint8_t acc = 0;
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const uint8_t *p = &rgb[y][x * 3];
+            uint8_t s[4] = {p[0], p[1], p[2], uint8_t((x + y) / 8)};
+            if (v.colour == PNG_COLOR_TYPE_GRAY) s[0] = p[1];
+            if (v.colour == PNG_COLOR_TYPE_PALETTE) {
+                acc = uint8_t(acc << 4 | p[0] >> 4);
+                if (x & 1) row.push_back(acc);
+                continue;
+            }
+            for (int c = 0; c < channels; ++c) {
+                row.push_back(s[c]);
+                seed = seed * 1103515245u + 12345u;
+                if (v.depth == 16) row.push_back(uint8_t(seed >> 16));
+            }
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+Bytes write_png(int kind, int level, const Variant &v = kRgb8) {
+    std::vector<Bytes> rows = rows_of(picture(kind), v);
     std::vector<png_bytep> ptrs;
     for (auto &r : rows) ptrs.push_back(r.data());
     Bytes out;
@@ -63,10 +110,14 @@ Bytes write_png(int kind, int level) {
             o->insert(o->end(), d, d + n);
         },
         nullptr);
-    png_set_IHDR(p, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(p, info, kSize, kSize, v.depth, v.colour, v.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = {uint8_t(i * 17), uint8_t(255 - i * 17), uint8_t(i * 5)};
+    if (v.colour == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(p, info, palette, 16);
     png_set_compression_level(p, level);
     png_write_info(p, info);
+    if (v.interlace) png_set_interlace_handling(p);
     png_write_image(p, ptrs.data());
     png_write_end(p, info);
     png_destroy_write_struct(&p, &info);
@@ -144,14 +195,14 @@ void BM_Inflate(benchmark::State &state) {
     state.SetLabel(std::string(kind ? "flat" : "photo") + " level " + std::to_string(level));
 }
 
-void BM_PngDecode(benchmark::State &state) {
-    int kind = int(state.range(0)), level = int(state.range(1));
-    const Bytes &png = file(kind, level);
+// One PNG file decoded by us and by libpng into the same layout: 32-bit
+// words 0xAARRGGBB (a zero top byte without alpha), 16-bit samples cut to
+// their high byte. The pictures are compared whole after the run.
+void png_decode(benchmark::State &state, const Bytes &png, bool alpha) {
     MallocMemory mem;
-    Bytes ref(size_t(kSize) * kSize * 4);
+    Bytes ref(size_t(kSize) * kSize * 4), ours;
     std::vector<png_bytep> rows;
     for (uint32_t y = 0; y < kSize; ++y) rows.push_back(ref.data() + size_t(y) * kSize * 4);
-    uint32_t check = 0;
     compare(
         state, double(kSize) * kSize * 4,
         [&] {
@@ -161,11 +212,10 @@ void BM_PngDecode(benchmark::State &state) {
                 state.SkipWithError("decode failed");
                 return;
             }
-            check = uint32_t(pic.pixels.data[4096]);
+            if (ours.empty()) ours.assign(pic.pixels.data, pic.pixels.data + ref.size());
             mem.release(pic.pixels);
         },
         [&] {
-            // libpng giving the same layout: 32-bit words 0x00RRGGBB.
             struct Reader {
                 const Bytes *b;
                 size_t pos;
@@ -179,15 +229,38 @@ void BM_PngDecode(benchmark::State &state) {
                 r->pos += n;
             });
             png_read_info(p, info);
+            png_set_expand(p);
+            png_set_strip_16(p);
+            png_set_gray_to_rgb(p);
             png_set_bgr(p);
             png_set_filler(p, 0, PNG_FILLER_AFTER);
+            png_set_interlace_handling(p);
+            png_read_update_info(p, info);
             png_read_image(p, rows.data());
             png_destroy_read_struct(&p, &info, nullptr);
             benchmark::DoNotOptimize(ref.data());
         },
         "libpng");
-    if (check != ref[4096]) state.SkipWithError("pictures differ");
+    // Palette files have opaque entries with us, a filler byte with libpng.
+    if (!alpha)
+        for (size_t i = 3; i < ours.size(); i += 4) ours[i] = 0;
+    if (ours != ref) state.SkipWithError("pictures differ");
+}
+
+void BM_PngDecode(benchmark::State &state) {
+    int kind = int(state.range(0)), level = int(state.range(1));
+    png_decode(state, file(kind, level), false);
     state.SetLabel(std::string(kind ? "flat" : "photo") + " level " + std::to_string(level));
+}
+
+// 16-bit and interlaced files of the photograph-like picture at level 6.
+void BM_PngDecodeKinds(benchmark::State &state) {
+    static std::map<int, Bytes> files;
+    const Variant &v = kVariants[state.range(0)];
+    Bytes &png = files[int(state.range(0))];
+    if (png.empty()) png = write_png(0, 6, v);
+    png_decode(state, png, v.colour & PNG_COLOR_MASK_ALPHA);
+    state.SetLabel(v.name);
 }
 
 void arguments(benchmark::internal::Benchmark *b) {
@@ -198,6 +271,7 @@ void arguments(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_Inflate)->Apply(arguments);
 BENCHMARK(BM_PngDecode)->Apply(arguments);
+BENCHMARK(BM_PngDecodeKinds)->DenseRange(0, int(std::size(kVariants)) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

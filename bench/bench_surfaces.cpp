@@ -12,6 +12,7 @@
 
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
+#include "bench_support.h"
 #include "standin/standin.h"
 
 namespace {
@@ -150,4 +151,30 @@ BENCHMARK(BM_FastDot);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    // Repeated and interleaved by default, so that the ratios come from
+    // medians of mixed runs; flags on the command line come later and win.
+    std::vector<char *> args{argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true",
+         aggregates[] = "--benchmark_report_aggregates_only=true";
+    for (char *a : {repetitions, interleave, aggregates}) args.push_back(a);
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Medians of the repetitions.
+    auto median = [](const char *name) { return std::string(name) + "_median"; };
+    const std::string so = median("BM_Sprite_Software_Opaque"), po = median("BM_Sprite_Pixman_Opaque"),
+                      sk = median("BM_Sprite_Software_Keyed"), pk = median("BM_Sprite_Pixman_Keyed"),
+                      ds = median("BM_Dot"), ps = median("BM_Dot_PlainStore"), fd = median("BM_FastDot");
+    bench::print_ratios(reporter, "Ratios (time of the first over the second, same run; below 1 is faster):",
+                        {{so.c_str(), po.c_str()},
+                         {sk.c_str(), pk.c_str()},
+                         {so.c_str(), sk.c_str()},
+                         {ds.c_str(), ps.c_str()},
+                         {fd.c_str(), ps.c_str()}},
+                        32);
+    benchmark::Shutdown();
+    return 0;
+}

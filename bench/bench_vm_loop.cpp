@@ -1,6 +1,6 @@
 // Cost per loop iteration of the interpreter against the Lua 5.4 interpreter
 // running the same loops (as a separate process: a large-N run minus a
-// small-N run removes its start-up).
+// small-N run removes its start-up), the two measured in alternating rounds.
 //
 // counted: INC + NEXT                 for i = 1, N do x = x + 1 end
 // mixed:   float ADD, integer MUL and ADD, LT, JUMP_IF_FALSE, GOSUB/RETURN,
@@ -60,17 +60,10 @@ double seconds_of(const std::string &command) {
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// ns per iteration of the Lua loop; < 0 when lua5.4 cannot be run.
-double lua_ns_per_iteration(const char *body, long big, long small) {
-    auto run = [&](long n) {
-        std::string cmd = "lua5.4 -e 'local N = " + std::to_string(n) + " " + body + "' >/dev/null 2>&1";
-        double best = 1e30;
-        for (int k = 0; k < 5; ++k) best = std::min(best, seconds_of(cmd));
-        return best;
-    };
-    double tb = run(big), ts = run(small);
-    if (tb < 0 || ts < 0) return -1.0;
-    return (tb - ts) * 1e9 / static_cast<double>(big - small);
+// Seconds of one Lua run of the loop with N iterations; < 0 when lua5.4
+// cannot be run.
+double lua_seconds(const char *body, long n) {
+    return seconds_of("lua5.4 -e 'local N = " + std::to_string(n) + " " + body + "' >/dev/null 2>&1");
 }
 
 struct Result {
@@ -78,6 +71,10 @@ struct Result {
 };
 Result g_counted, g_mixed;
 
+// Rounds of a Lua run of N iterations, one of N / 100 (their difference
+// removes the start-up) and a few VM slices, one after another, so that
+// both sides see the same neighbours on a shared machine; each side keeps
+// its fastest: the mean mostly measures the neighbours.
 void run_vm_loop(benchmark::State &state, const std::vector<int32_t> &code, Result &result,
                  const char *lua_body, long lua_big) {
     const int32_t n = 1000000;
@@ -88,36 +85,44 @@ void run_vm_loop(benchmark::State &state, const std::vector<int32_t> &code, Resu
     VM_PokeIntVariable(p, 5, 3);
     VM_PokeIntVariable(p, 7, 0x7fffffff);
     VM_PokeFloatVariable(p, 1, 1.5f);
-    if (result.lua_ns == 0) result.lua_ns = lua_ns_per_iteration(lua_body, lua_big, lua_big / 100);
-    // The fastest slice, as the Lua side takes its fastest run: on a shared
-    // machine the mean mostly measures the neighbours.
-    double best_ns = 1e30;
+    const long lua_small = lua_big / 100;
+    double best_ns = 1e30, lua_big_s = 1e30, lua_small_s = 1e30;
+    bool lua = true;
     for (auto _ : state) {
-        VM_PokeIntVariable(p, 1, 0);
-        auto t0 = std::chrono::steady_clock::now();
-        int32_t stop = VM_Execute(p, 0, 0x7fffffff);
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(stop);
-        if (VM_GetLastExecutionState(p) != 0 || VM_PeekIntVariable(p, 1) != n) {
-            state.SkipWithError("the loop did not run to its end");
-            break;
+        if (lua) {
+            double tb = lua_seconds(lua_body, lua_big), ts = lua_seconds(lua_body, lua_small);
+            lua = tb >= 0 && ts >= 0;
+            lua_big_s = std::min(lua_big_s, tb);
+            lua_small_s = std::min(lua_small_s, ts);
         }
-        best_ns = std::min(best_ns, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        for (int k = 0; k < 5; ++k) {
+            VM_PokeIntVariable(p, 1, 0);
+            auto t0 = std::chrono::steady_clock::now();
+            int32_t stop = VM_Execute(p, 0, 0x7fffffff);
+            auto t1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(stop);
+            if (VM_GetLastExecutionState(p) != 0 || VM_PeekIntVariable(p, 1) != n) {
+                state.SkipWithError("the loop did not run to its end");
+                break;
+            }
+            best_ns = std::min(best_ns, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        }
     }
     VM_DeleteProgram(p);
     result.vm_ns = best_ns / n;
+    result.lua_ns = lua ? (lua_big_s - lua_small_s) * 1e9 / static_cast<double>(lua_big - lua_small) : -1.0;
     state.counters["vm_ns_per_iter"] = result.vm_ns;
     state.counters["lua_ns_per_iter"] = result.lua_ns;
     state.counters["vm_over_lua"] = result.lua_ns > 0 ? result.vm_ns / result.lua_ns : 0.0;
 }
 
 void BM_CountedLoop(benchmark::State &state) {
-    run_vm_loop(state, counted_loop(), g_counted, kLuaCounted, 200000000);
+    run_vm_loop(state, counted_loop(), g_counted, kLuaCounted, 20000000);
 }
-void BM_MixedLoop(benchmark::State &state) { run_vm_loop(state, mixed_loop(), g_mixed, kLuaMixed, 20000000); }
+void BM_MixedLoop(benchmark::State &state) { run_vm_loop(state, mixed_loop(), g_mixed, kLuaMixed, 3000000); }
 
-BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MixedLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond)->Iterations(25);
+BENCHMARK(BM_MixedLoop)->Unit(benchmark::kMillisecond)->Iterations(25);
 
 }  // namespace
 
@@ -133,6 +138,6 @@ int main(int argc, char **argv) {
                     r.lua_ns <= 0 ? "no lua" : ratio <= target ? "met" : "missed");
     };
     row("counted", g_counted, 0.5);
-    row("mixed", g_mixed, 1.0);
+    row("mixed", g_mixed, 0.45);
     return 0;
 }

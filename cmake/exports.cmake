@@ -7,6 +7,8 @@
 # script keeps every symbol local but the "_Name$N" ones.
 function(quorb_add_library target header list_macro)
   add_library(${target} SHARED ${ARGN})
+  # The install rules take every deliverable from this list.
+  set_property(GLOBAL APPEND PROPERTY QUORB_DELIVERABLES ${target})
   if(WIN32)
     set_target_properties(${target} PROPERTIES PREFIX "")
   endif()

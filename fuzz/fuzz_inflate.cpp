@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageload/inflate.h"
+#include "imageload/decode/inflate.h"
 
 namespace {
 class Pieces final : public quorb::imageload::ByteFeed {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 
 namespace fuzzing {
 

@@ -83,12 +83,17 @@ int main(int argc, char **argv) {
     inflate_seed("fixed", fixed_stream(), 3);
     inflate_seed("dynamic", dynamic_stream(), 0);
 
-    // PNG: each colour type and depth, mixed filters.
-    const uint8_t formats[][2] = {{0, 1}, {0, 4}, {0, 8}, {2, 8}, {3, 2}, {3, 8}, {4, 8}, {6, 8}};
+    // PNG: each colour type and depth, mixed filters; then 16-bit samples
+    // and Adam7 at each depth, on sizes that leave some passes empty.
+    const uint8_t formats[][3] = {{0, 1, 0},  {0, 4, 0},  {0, 8, 0}, {2, 8, 0}, {3, 2, 0}, {3, 8, 0},
+                                  {4, 8, 0},  {6, 8, 0},  {0, 16, 0}, {2, 16, 0}, {4, 16, 0}, {6, 16, 0},
+                                  {0, 1, 1},  {0, 2, 1},  {3, 4, 1}, {3, 8, 1}, {2, 8, 1}, {6, 8, 1},
+                                  {4, 16, 1}, {6, 16, 1}};
     for (auto &f : formats) {
         PngPlan s;
-        s.width = 5;
-        s.height = 4;
+        s.interlace = f[2];
+        s.width = f[2] ? 3 + f[1] % 5 : 5;
+        s.height = f[2] ? 2 + f[0] : 4;
         s.colour = f[0];
         s.depth = f[1];
         uint32_t channels = f[0] == 2 ? 3 : f[0] == 4 ? 2 : f[0] == 6 ? 4 : 1;
@@ -103,7 +108,7 @@ int main(int argc, char **argv) {
         }
         s.filters = {0, 1, 2, 3, 4};
         s.idat_pieces = 2;
-        save("png", "c" + std::to_string(f[0]) + "d" + std::to_string(f[1]), make_png(s));
+        save("png", "c" + std::to_string(f[0]) + "d" + std::to_string(f[1]) + (f[2] ? "i" : ""), make_png(s));
     }
 
     // BMP: each bit count, and both run-length forms.
@@ -117,6 +122,40 @@ int main(int argc, char **argv) {
     }
     save("bmp", "rle8", bmp_file(4, 3, 8, 1, pal256, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 1, 1, 2, 5, 0, 1}));
     save("bmp", "rle4", bmp_file(5, 2, 4, 2, pal16, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 3, 0x67, 0, 1}));
+
+    // BMP as common tools write them: large headers with a profile after
+    // the pixels, short palettes, a gap before the pixels, bit fields.
+    struct Common {
+        const char *name;
+        uint16_t bits;
+        uint32_t compression, info_size, colours;
+        size_t gap, profile;
+        std::vector<uint32_t> masks;
+    };
+    const Common common[] = {
+        {"v5_8_252", 8, 0, 124, 252, 0, 64, {}},  {"v4_4_12", 4, 0, 108, 12, 0, 0, {}},
+        {"gap_8_2", 8, 0, 40, 2, 20, 0, {}},      {"v5_rle8_12", 8, 1, 124, 12, 0, 32, {}},
+        {"rle4_12", 4, 2, 40, 12, 4, 0, {}},      {"v5_8888", 32, 3, 124, 0, 0, 16, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"fields_565", 16, 3, 40, 0, 0, 0, {0xF800, 0x07E0, 0x001F}}, {"v3_555", 16, 3, 56, 0, 0, 0, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+    };
+    for (const Common &c : common) {
+        BmpPlan p;
+        p.width = 7;
+        p.height = 3;
+        p.bits = c.bits;
+        p.compression = c.compression;
+        p.info_size = c.info_size;
+        p.colours = c.colours;
+        p.gap = c.gap;
+        p.masks = c.masks;
+        p.palette = std::vector<uint32_t>(c.colours, 0x00405060);
+        p.profile = sample(c.profile, 3);
+        std::vector<std::vector<uint32_t>> rows(3, std::vector<uint32_t>(7));
+        for (size_t y = 0; y < 3; ++y)
+            for (size_t x = 0; x < 7; ++x) rows[y][x] = c.bits <= 8 ? uint32_t(x / 3 + y) % (c.colours + 1) : uint32_t(x * 0x1234567 + y);
+        p.pixels = c.compression == 1 || c.compression == 2 ? bmp_rle(rows, c.compression == 2) : bmp_rows(rows, c.bits);
+        save("bmp", c.name, bmp_file(p));
+    }
 
     // TGA: each type.
     for (uint8_t type : {1, 2, 9, 10}) {

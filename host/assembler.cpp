@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/opcodes.h"
+#include "exports.h"
 #include "host_ops.h"
 
 namespace quorb::host {
@@ -24,6 +25,8 @@ namespace op = quorb::op;
 //   L  variable list (placed after the code, its offset emitted)
 //   C  label, result count, a-refs          (CALL: emits n, r, refs, target)
 //   V  a-refs, no count                     P  count, then a-refs
+//   I  export name, a-refs                  (INVOKE: emits the export, no destination)
+//   J  x-ref, export name, a-refs           (INVOKE_TO: emits the export, the destination)
 // Strings are kept away from the VM's arithmetic: it would take a string
 // reference for a float variable.
 struct OpInfo {
@@ -107,6 +110,19 @@ const OpInfo kOps[] = {
     {"CIRCLE", HOST_CIRCLE, "rrrrr"},
     {"ELLIPSE", HOST_ELLIPSE, "rrrrrr"},
     {"BLIT", HOST_BLIT, "rrrr"},
+    {"FADE", HOST_FADE, "rr"},
+    {"GREY", HOST_GREY, "r"},
+    {"MIRROR", HOST_MIRROR, "rrr"},
+    {"BLUR", HOST_BLUR, "rr"},
+    {"LIGHT", HOST_LIGHT, "rrrrr"},
+    {"SCALE", HOST_SCALE, "wrrrr"},
+    {"SCROLL", HOST_SCROLL, "rrrr"},
+    {"FRAME", HOST_FRAME, ""},
+    {"INVOKE", HOST_INVOKE, "I"},
+    {"INVOKE_TO", HOST_INVOKE, "J"},
+    {"WINDOW", HOST_WINDOW, "w"},
+    {"MOUSE", HOST_MOUSE, "w"},
+    {"LOAD_IMAGE", HOST_LOAD_IMAGE, "ws"},
 };
 
 const OpInfo *find_op(const std::string &name) {
@@ -388,6 +404,7 @@ private:
             if (std::islower(static_cast<unsigned char>(*l))) ++fixed;
         bool rest = info.layout[0] && std::isupper(static_cast<unsigned char>(info.layout[std::strlen(info.layout) - 1]));
         if (info.layout[0] == 'C') fixed = 2;
+        if (info.layout[0] == 'I' || info.layout[0] == 'J') return invoke(info, parts);
         if (rest ? parts.size() < fixed : parts.size() != fixed)
             throw Fail{std::string(info.name) + " takes " + (rest ? "at least " : "") + std::to_string(fixed) +
                        " operand(s)"};
@@ -451,6 +468,33 @@ private:
         // moved into a string reference would land in a float variable.
         if (info.code == op::MOVE && (kinds[0] == op::KIND_STRING) != (kinds[1] == op::KIND_STRING))
             throw Fail{"MOVE between a string and a number"};
+    }
+
+    // INVOKE name, args / INVOKE_TO dest, name, args: the export's own
+    // parameter list says how many operands and which kinds it takes.
+    void invoke(const OpInfo &info, const std::vector<std::string> &parts) {
+        bool to = info.layout[0] == 'J';
+        size_t first = to ? 2 : 1;
+        if (parts.size() < first) throw Fail{std::string(info.name) + (to ? " takes a destination and an export name" : " takes an export name")};
+        const std::string &name = parts[first - 1];
+        int32_t index = find_export(name);
+        const ExportInfo *e = export_info(index);
+        if (!e) throw Fail{"no export named " + name};
+        size_t n = parts.size() - first;
+        if (n != static_cast<size_t>(e->params))
+            throw Fail{name + " takes " + std::to_string(e->params) + " operand(s)"};
+        emit(info.code);
+        emit(index);
+        if (to) {
+            if (e->result == ValueType::NONE) throw Fail{name + " gives no result"};
+            ref(parts[0], true, Accept::NUMBER);
+        } else {
+            emit(0);
+            emit(0);
+        }
+        emit(static_cast<int32_t>(n));
+        for (size_t k = 0; k < n; ++k)
+            ref(parts[first + k], false, e->param[k] == ValueType::FLOAT ? Accept::NUMBER : Accept::ANY);
     }
 
     Assembly &a_;

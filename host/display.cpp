@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pixel_format.h"
 #include "quorb_vm.h"
@@ -30,9 +31,10 @@ constexpr RowReader kRowReaders[] = {nullptr,
 
 }  // namespace
 
-bool Display::open() {
+bool Display::open(bool system) {
     close();
-    if (!standin::open_screen(kFormat, kWidth, kHeight, &objects_)) return false;
+    system_ = system && open_system_screen(kWidth, kHeight, objects_);
+    if (!system_ && !standin::open_screen(kFormat, kWidth, kHeight, &objects_)) return false;
     screen_ = VM_TypedAlloc(static_cast<int32_t>(sizeof(QuorbScreenRecord)), 8, 0);
     if (screen_ <= 0 || !VM_BankExist(screen_) || !standin::fill_screen_record(VM_BankPtr(screen_), objects_)) {
         close();
@@ -52,12 +54,53 @@ void Display::close() {
         VM_Free(screen_);
     }
     screen_ = 0;
-    if (objects_.ddraw) standin::close_screen(&objects_);
+    if (system_) close_system_screen(objects_);
+    else if (objects_.ddraw) standin::close_screen(&objects_);
+    system_ = false;
 }
 
 int32_t Display::create_image(int32_t width, int32_t height, int32_t type) {
     int32_t image = Quorb_ImageCreate(screen_, width, height, Quorb_SurfaceDepth(screen_), type);
     if (image > 0) images_.push_back(image);
+    return image;
+}
+
+int32_t Display::load_image(int32_t file_name) {
+    const int32_t pixels = VM_Image_Load(file_name);
+    if (pixels <= 0) return 0;
+    const int32_t width = VM_Image_QueryLastLoad(0), height = VM_Image_QueryLastLoad(1);
+    const int32_t depth = VM_Image_QueryLastLoad(2);
+    const int32_t image = create_image(width, height, 2);
+    if (image > 0) {
+        Quorb_ImageMaskColour(image, kMaskColour);
+        const int32_t current = Quorb_GetCurrentSurface();
+        Quorb_SetCurrentSurface(image);
+        const auto *p = static_cast<const uint8_t *>(VM_BankPtr(pixels));
+        // The fourth byte of a 32-bit picture is its alpha where a file has
+        // one; a picture whose fourth bytes are all 0 has none.
+        bool alpha = false;
+        if (depth == 32)
+            for (int64_t i = 0; i < int64_t{width} * height && !alpha; ++i) alpha = p[i * 4 + 3] != 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                uint32_t c;
+                if (depth == 32) {
+                    std::memcpy(&c, p, 4);
+                    p += 4;
+                    c = alpha && (c >> 24) < 128 ? kMaskColour : c & 0xFFFFFF;
+                } else if (depth == 24) {
+                    c = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+                    p += 3;
+                } else {  // 15: 5-5-5 words
+                    uint32_t w = p[0] | (uint32_t{p[1]} << 8);
+                    p += 2;
+                    c = (((w >> 10) & 31) * 255 / 31) << 16 | (((w >> 5) & 31) * 255 / 31) << 8 | (w & 31) * 255 / 31;
+                }
+                Quorb_Dot(x, y, static_cast<int32_t>(c), 0);
+            }
+        Quorb_SetCurrentSurface(current);
+    }
+    VM_Free(pixels);
     return image;
 }
 

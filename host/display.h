@@ -26,17 +26,28 @@ public:
     Display(const Display &) = delete;
     Display &operator=(const Display &) = delete;
 
-    // Needs an open memory manager. Makes the screen current. False when the
-    // stand-in objects or the screen bank cannot be made.
-    bool open();
+    // Needs an open memory manager. Makes the screen current. With system,
+    // the screen is the system's own DirectDraw where the build has one (the
+    // stand-in otherwise). False when the objects or the screen bank cannot
+    // be made.
+    bool open(bool system = false);
     // Deletes the images still alive, then releases the stand-in objects.
     // The screen bank itself goes with the host's VM_FreeALLBanks.
     void close();
 
     int32_t screen() const { return screen_; }
+    // The DirectDraw objects behind the screen, and whether they are the
+    // system's own.
+    const standin::Screen &objects() const { return objects_; }
+    bool system() const { return system_; }
     // Quorb_ImageCreate for this screen, at its depth; the display keeps the
     // image to delete it at close. 0 when the image cannot be made.
     int32_t create_image(int32_t width, int32_t height, int32_t type);
+    // A picture file through VM_Image_Load, copied into a new FX image:
+    // transparent pixels become the mask colour. 0 when the file cannot be
+    // read or the image cannot be made.
+    int32_t load_image(int32_t file_name);
+    static constexpr int32_t kMaskColour = 0xFF00FF;
     // Quorb_ImageDelete; 1 when it was an image.
     int32_t delete_image(int32_t image);
 
@@ -46,8 +57,15 @@ public:
 
 private:
     standin::Screen objects_{};
+    bool system_ = false;
     int32_t screen_ = 0;
     std::vector<int32_t> images_;
 };
+
+// The system's DirectDraw 7 with a display surface of the given size in the
+// display's own format (builds with DirectDraw only; false elsewhere or when
+// it cannot be made), and its release.
+bool open_system_screen(int32_t width, int32_t height, standin::Screen &out);
+void close_system_screen(standin::Screen &screen);
 
 }  // namespace quorb::host

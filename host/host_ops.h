@@ -48,4 +48,27 @@ inline constexpr int32_t HOST_CIRCLE = 3212;        // x, y, radius, colour, mod
 inline constexpr int32_t HOST_ELLIPSE = 3213;       // x, y, x radius, y radius, colour, mode
 inline constexpr int32_t HOST_BLIT = 3214;          // image, x, y, transparent
 
+// Image effects on a whole surface (within its viewport).
+inline constexpr int32_t HOST_FADE = 3230;    // surface, level
+inline constexpr int32_t HOST_GREY = 3231;    // surface
+inline constexpr int32_t HOST_MIRROR = 3232;  // surface, horizontal, vertical
+inline constexpr int32_t HOST_BLUR = 3233;    // surface, divisor
+inline constexpr int32_t HOST_LIGHT = 3234;   // surface, x, y, intensity, fall-off
+inline constexpr int32_t HOST_SCALE = 3235;   // number dest, image, x factor, y factor, absolute
+inline constexpr int32_t HOST_SCROLL = 3236;  // image, dx, dy, transparent
+// Frames and calls. FRAME shows the screen (in a window, when there is one)
+// and waits for the next frame. INVOKE calls any export of the two libraries
+// by name: the export's index, a destination pair (kind 0 when the result is
+// dropped), the operand count, then the operand pairs.
+inline constexpr int32_t HOST_FRAME = 3300;
+inline constexpr int32_t HOST_INVOKE = 3301;
+// The host's window record and mouse record (bank handles), for the window
+// and mouse commands. In a windowed run they open the window.
+inline constexpr int32_t HOST_WINDOW = 3302;  // dest
+inline constexpr int32_t HOST_MOUSE = 3303;   // dest
+// LOAD_IMAGE dest, $file: a picture file (BMP, TGA, PNG) as a new image of
+// the screen (an FX image), or 0. Pixels the file makes transparent (alpha
+// below 128) take the image's mask colour, magenta 0xFF00FF.
+inline constexpr int32_t HOST_LOAD_IMAGE = 3304;
+
 }  // namespace quorb::host

@@ -1,6 +1,9 @@
 // quorb_host: assembles a text program, runs it on the VM in budgeted
-// slices and reports what happened; a program that drew leaves a picture of
-// the screen in a PNG file.
+// slices and reports what happened. A program that draws is shown in a
+// window; with --png (or without a display) the run is headless and leaves
+// a picture of the screen in a PNG file.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,7 +16,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: quorb_host [--trace] [--png PICTURE.png] PROGRAM.qasm\n";
+    std::cerr << "usage: quorb_host [--trace] [--frames N] [--png PICTURE.png] PROGRAM.qasm\n";
     return 2;
 }
 
@@ -29,12 +32,13 @@ std::string default_picture(const std::string &program) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    bool trace = false;
+    quorb::host::RunOptions options;
     std::string path, picture;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--trace") trace = true;
+        if (arg == "--trace") options.trace = true;
         else if (arg == "--png" && i + 1 < argc) picture = argv[++i];
+        else if (arg == "--frames" && i + 1 < argc && (options.frames = std::atoi(argv[++i])) > 0) continue;
         else if (path.empty() && !arg.empty() && arg[0] != '-') path = arg;
         else return usage();
     }
@@ -58,7 +62,21 @@ int main(int argc, char **argv) {
               << " string variables, stack " << program.stack_capacity << ", slices of " << program.slice_budget
               << " cycles\n";
 
-    quorb::host::RunReport rep = quorb::host::run(program, std::cout, trace);
+    options.windowed = picture.empty();
+    // The program finds the files it reads beside itself; the picture goes
+    // where the command line said.
+    std::error_code ec;
+    const std::string written =
+        std::filesystem::absolute(picture.empty() ? default_picture(path) : picture, ec).string();
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::current_path(folder, ec);
+    if (ec) {
+        std::cerr << path << ": cannot work in its folder: " << ec.message() << '\n';
+        return 2;
+    }
+    size_t slash = path.find_last_of("/\\");
+    options.title = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    quorb::host::RunReport rep = quorb::host::run(program, std::cout, options);
     std::cout << "-- " << rep.slices << " slices, " << rep.cycles << " cycles, " << rep.host_instructions
               << " host instructions, " << rep.banks_in_use << " banks";
     if (!rep.error.empty()) {
@@ -66,20 +84,17 @@ int main(int argc, char **argv) {
         std::cerr << path << ": stopped: " << rep.error << '\n';
         return 1;
     }
+    if (rep.frames) std::cout << ", " << rep.frames << " frames";
     std::cout << (rep.ended ? ", ended\n" : "\n");
     if (rep.drew && !rep.graphics_bound)
         std::cerr << path << ": the VM found no graphics library; the drawing commands drew nothing\n";
-    if (rep.drew) {
-        if (picture.empty()) picture = default_picture(path);
-        if (!quorb::host::png_output_available()) {
-            std::cout << "-- the screen is not written: this build writes no PNG files\n";
-        } else if (!quorb::host::write_png(picture, rep.screen, error)) {
-            std::cerr << picture << ": " << error << '\n';
+    if (rep.drew && !rep.shown) {
+        if (!quorb::host::write_png(written, rep.screen, error)) {
+            std::cerr << written << ": " << error << '\n';
             return 1;
-        } else {
-            std::cout << "-- screen " << rep.screen.width << " x " << rep.screen.height << " written to " << picture
-                      << '\n';
         }
+        std::cout << "-- screen " << rep.screen.width << " x " << rep.screen.height << " written to " << written
+                  << '\n';
     }
     return 0;
 }

@@ -7,11 +7,7 @@
 
 namespace quorb::host {
 
-// Whether this build of the host can write PNG files at all.
-bool png_output_available();
-
-// False with a message when the file cannot be written (or PNG output is
-// not built in).
+// False with a message when the file cannot be written.
 bool write_png(const std::string &path, const Picture &picture, std::string &error);
 
 }  // namespace quorb::host

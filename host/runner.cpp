@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "core/opcodes.h"
+#include "devices.h"
+#include "exports.h"
 #include "host_ops.h"
+#include "presenter.h"
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
 
@@ -48,13 +51,19 @@ struct Libraries {
 
 class Runner {
 public:
-    Runner(const Assembly &a, std::ostream &out, bool trace) : a_(a), out_(out), trace_(trace) {}
+    Runner(const Assembly &a, std::ostream &out, const RunOptions &options)
+        : a_(a), out_(out), trace_(options.trace), options_(options) {}
 
     RunReport go() {
         RunReport rep;
         rep.graphics_bound = libraries_.graphics_bound;
-        if (!display_.open()) {
+        // A window shows the system's own DirectDraw where there is one.
+        if (!display_.open(options_.windowed)) {
             rep.error = "cannot open the screen";
+            return rep;
+        }
+        if (!devices_.open(Display::kWidth, Display::kHeight, options_.title.c_str())) {
+            rep.error = "cannot make the window and mouse records";
             return rep;
         }
         if (!make_strings()) {
@@ -74,7 +83,7 @@ public:
             VM_PokeFloatVariable(p_, static_cast<int32_t>(i), a_.float_init[i]);
 
         int32_t at = 0;
-        while (rep.error.empty() && !rep.ended) {
+        while (rep.error.empty() && !rep.ended && !frames_done(rep)) {
             int32_t from = at;
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
             ++rep.slices;
@@ -90,6 +99,22 @@ public:
         rep.banks_in_use = VM_UsedBankQuantity();
         rep.drew = drew_;
         if (drew_ && !display_.snapshot(rep.screen) && rep.error.empty()) rep.error = "cannot read the screen";
+        // A still picture, or a run cut short by the frame limit, stays up
+        // until the window is closed; a program that ran its frames to its
+        // own end is done.
+        bool hold = rep.frames == 0 || !rep.ended;
+        if (drew_ && rep.error.empty() && hold && show()) {
+            // The last picture stays up until the window is closed.
+            out_ << "-- shown in a window; close it to quit" << std::endl;
+            window_->present(display_);
+            for (;;) {
+                Input in = window_->poll();
+                devices_.feed(in);
+                if (in.close_requests) break;
+                window_->wait_frame();
+            }
+        }
+        rep.shown = window_ != nullptr;
         VM_DeleteProgram(p_);
         return rep;
     }
@@ -107,6 +132,71 @@ private:
     }
 
     int32_t word(int32_t at) const { return VM_PeekProgramMemory(p_, at); }
+
+    bool frames_done(const RunReport &rep) const { return options_.frames > 0 && rep.frames >= options_.frames; }
+
+    // The window, opened on first use; false for a headless run.
+    bool show() {
+        if (!options_.windowed) return false;
+        if (!window_ && !window_failed_) {
+            std::string why;
+            window_ = open_window(display_, options_.title, why);
+            if (!window_) {
+                window_failed_ = true;
+                out_ << "-- no window (" << why << "): running headless" << std::endl;
+            } else {
+                devices_.attach(*window_);
+            }
+        }
+        return window_ != nullptr;
+    }
+
+    // FRAME: the screen goes to the window, then the frame's wait.
+    void frame(RunReport &rep) {
+        ++rep.frames;
+        drew_ = true;
+        if (!show()) return;
+        window_->present(display_);
+        devices_.feed(window_->poll());
+        window_->wait_frame();
+    }
+
+    // The operands of an INVOKE, read by the VM's value rules.
+    class InvokeArguments final : public Arguments {
+    public:
+        explicit InvokeArguments(const Runner &r) : r_(r) {}
+        int32_t integer(int32_t k) const override {
+            return r_.kind(k) == op::KIND_STRING ? r_.str(k) : r_.int_at(k);
+        }
+        float real(int32_t k) const override { return r_.float_at(k); }
+        void *address(int32_t k) const override {
+            if (r_.kind(k) == op::KIND_STRING) return const_cast<char *>(VM_StrFirstChrPtr(r_.str(k)));
+            return reinterpret_cast<void *>(static_cast<uintptr_t>(static_cast<uint32_t>(r_.int_at(k))));
+        }
+
+    private:
+        const Runner &r_;
+    };
+
+    int32_t invoke_export(int32_t at, RunReport &rep) {
+        int32_t index = word(at + 1), dest_kind = word(at + 2), dest_index = word(at + 3), n = word(at + 4);
+        at_ = at + 4;  // operand k at at + 5 + 2k
+        Result r;
+        if (!invoke(index, InvokeArguments(*this), r)) {
+            rep.error = "INVOKE of an unknown export at " + std::to_string(at);
+            return at;
+        }
+        // Any export may draw: the run ends with a picture.
+        drew_ = true;
+        if (dest_kind == op::KIND_INT || dest_kind == op::KIND_FLOAT) {
+            bool is_float = r.type == ValueType::FLOAT;
+            if (dest_kind == op::KIND_INT)
+                VM_PokeIntVariable(p_, dest_index, is_float ? truncate(r.f) : r.i);
+            else
+                VM_PokeFloatVariable(p_, dest_index, is_float ? r.f : static_cast<float>(r.i));
+        }
+        return after(n);
+    }
 
     // Operand k of the instruction at at_: a (kind, index) pair.
     int32_t kind(int32_t k) const { return word(at_ + 1 + 2 * k); }
@@ -193,6 +283,11 @@ private:
         case HOST_HEX: VM_StrHexL(str(0), int_at(1)); return after(2);
         case HOST_DIGITS: VM_StrDigitsL(str(0), int_at(1), int_at(2)); return after(3);
         case HOST_STR_EQ: put_int(0, VM_StrCmpEqual(str(1), str(2))); return after(3);
+        case HOST_FRAME: frame(rep); return at + 1;
+        case HOST_WINDOW: show(); put_int(0, devices_.window()); return after(1);
+        case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
+        case HOST_LOAD_IMAGE: put_int(0, display_.load_image(str(1))); return after(2);
+        case HOST_INVOKE: return invoke_export(at, rep);
         default: return drawing(code, rep);
         }
     }
@@ -209,6 +304,7 @@ private:
         case HOST_VIEWPORT: Quorb_SurfaceSetViewport(i(0), i(1), i(2), i(3), i(4)); return after(5);
         case HOST_INK: Olvane_SetInkAlpha(i(0)); return after(1);
         default:
+            if (code >= HOST_FADE && code <= HOST_SCROLL) return effect(code, rep);
             if (code < HOST_CLS || code > HOST_BLIT) return unknown(code, rep);
         }
         drew_ = true;
@@ -230,6 +326,22 @@ private:
         }
     }
 
+    // The image effects.
+    int32_t effect(int32_t code, RunReport &rep) {
+        auto i = [this](int32_t k) { return int_at(k); };
+        drew_ = true;
+        switch (code) {
+        case HOST_FADE: Quorb_ImageFade(i(0), i(1)); return after(2);
+        case HOST_GREY: Quorb_ImageGreyScale(i(0)); return after(1);
+        case HOST_MIRROR: Quorb_ImageMirror(i(0), i(1), i(2)); return after(3);
+        case HOST_BLUR: Quorb_ImageBlur(i(0), float_at(1)); return after(2);
+        case HOST_LIGHT: Quorb_ImageLight(i(0), i(1), i(2), float_at(3), float_at(4)); return after(5);
+        case HOST_SCALE: put_int(0, Quorb_ImageScale(i(1), float_at(2), float_at(3), i(4))); return after(5);
+        case HOST_SCROLL: Quorb_ImageScroll(i(0), i(1), i(2), i(3)); return after(4);
+        default: return unknown(code, rep);
+        }
+    }
+
     int32_t unknown(int32_t code, RunReport &rep) const {
         rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
                         ? "return with no return location on the stack at " + std::to_string(at_)
@@ -240,6 +352,9 @@ private:
     const Assembly &a_;
     std::ostream &out_;
     bool trace_;
+    const RunOptions &options_;
+    std::unique_ptr<Presenter> window_;
+    bool window_failed_ = false;
     std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
     int32_t at_ = 0;  // the host instruction being carried out
@@ -247,11 +362,14 @@ private:
     // objects are released while the banks that hold them still exist.
     Libraries libraries_;
     Display display_;
+    Devices devices_;
     bool drew_ = false;
 };
 
 }  // namespace
 
-RunReport run(const Assembly &program, std::ostream &out, bool trace) { return Runner(program, out, trace).go(); }
+RunReport run(const Assembly &program, std::ostream &out, const RunOptions &options) {
+    return Runner(program, out, options).go();
+}
 
 }  // namespace quorb::host

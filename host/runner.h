@@ -11,6 +11,16 @@
 
 namespace quorb::host {
 
+struct RunOptions {
+    bool trace = false;    // one line per slice
+    int32_t frames = 0;    // stop after this many FRAME instructions (0: run to the end)
+    // Show the screen in a window, opened at the first FRAME (or at the end,
+    // for a program that drew); after the run the window stays until it is
+    // closed. Without a display the run goes on headless.
+    bool windowed = false;
+    std::string title = "Quorb";
+};
+
 struct RunReport {
     int64_t slices = 0;
     int64_t cycles = 0;
@@ -19,6 +29,8 @@ struct RunReport {
     bool graphics_bound = false;  // VM_OpenMemoryManager bound the graphics library
     bool drew = false;            // a drawing instruction ran
     Picture screen;               // the display at the end, when the program drew
+    int64_t frames = 0;  // FRAME instructions carried out
+    bool shown = false;  // the screen went to a window
     bool ended = false;  // reached END
     std::string error;   // set when the run stopped on something the host cannot do
 };
@@ -27,6 +39,6 @@ struct RunReport {
 // gives every host string a string bank, runs, takes a picture of the display
 // when the program drew, and closes everything again. Program output goes
 // to out; with trace, one line per slice goes there too.
-RunReport run(const Assembly &program, std::ostream &out, bool trace = false);
+RunReport run(const Assembly &program, std::ostream &out, const RunOptions &options = {});
 
 }  // namespace quorb::host

@@ -224,17 +224,180 @@ typedef struct OlvaneSpriteDrawMode {
                                 int32_t spare)) \
     /* end of blit exports */
 
+/* Rectangle effects, scaling and mirroring. Every effect but the mirror
+ * works on a descriptor and covers its viewport (cut to its picture); the
+ * mirror works on the destination buffer within the rectangle and the
+ * viewport. Scale modes: 0 nearest, 1 two linear steps, 1111 four weights. */
+#define QUORB_OLVANE_EXPORTS_EFFECTS(X) \
+    X(void, Olvane_FillRect_Fade, 8, (OlvaneSurfaceDesc *desc, int32_t level)) \
+    X(void, Olvane_FillRect_GreyScale, 4, (OlvaneSurfaceDesc *desc)) \
+    X(void, Olvane_FillRect_Blur, 8, (OlvaneSurfaceDesc *desc, float divisor)) \
+    X(void, Olvane_FillRect_Light, 24, (OlvaneSurfaceDesc *desc, int32_t cx, int32_t cy, float intensity, \
+                                        float falloff, int32_t spare)) \
+    X(void, Olvane_FillRect_PhongMap, 28, (OlvaneSurfaceDesc *desc, int32_t cx, int32_t cy, uint32_t colour, \
+                                           float intensity, float falloff, int32_t spare)) \
+    X(void, Olvane_MirrorRect, 12, (const int32_t *rect, int32_t horizontal, int32_t vertical)) \
+    X(void, Olvane_ScaleSurface, 12, (OlvaneSurfaceDesc *src, OlvaneSurfaceDesc *dst, int32_t mode)) \
+    X(void, Olvane_PrepareFXSurface, 12, (OlvaneSurfaceDesc *src, OlvaneSurfaceDesc *dst, int32_t flag)) \
+    /* row must hold x2 - x1 words; the result is 1 when the colour was met */ \
+    X(int32_t, Olvane_CopyRect_MoveMapBlk, 40, (OlvaneSurfaceDesc *src, int32_t x1, int32_t y1, int32_t x2, \
+                                                int32_t y2, OlvaneSurfaceDesc *dst, int32_t dx, int32_t dy, \
+                                                uint32_t *row, uint32_t colour)) \
+    /* end of effect exports */
+
+/*
+ * Span buffers: caller memory describing a shape row by row, for pixel-exact
+ * collision. Every word is a signed 32-bit value; the library never
+ * allocates, frees or clips them. A builder writes nothing past the sizes
+ * below, so a buffer made that large is always enough; a shape taller than
+ * 2^26 rows (no 32-bit process could hold it) gets its header alone, with
+ * count 0. Rebuild a shape's buffer when it moves; compare it as often as
+ * needed.
+ *
+ * Collision vertex buffer (read only): 32 words, x at 0 … 7, y at 8 … 15,
+ * u at 16 … 23, v at 24 … 31 (Olvane_GetVertexBufferModulo gives the 32 bytes
+ * between the arrays). Vertices in either winding; x within -32768 … 32767.
+ * At most 8 vertices: a count outside 0 … 8 (or a null vertex buffer) gives
+ * an empty buffer (header 0, 0, 0).
+ *
+ * Filled span buffer: a header (count, top, bottom), then rows (y, x-left,
+ * x-right), x-right exclusive. A shape covers rows top … bottom - 1.
+ * Comparisons look at the first count - 1 rows only, and match rows by
+ * their own y (rows may come in any order, several to a y for shapes).
+ *   builder                              rows written         words to provide
+ *   CreateSpanCollision_Polygon          max y - min y        3 + 3 * (max y - min y)
+ *   CreateSpanCollision_Rect             |y2 - y1|            3 + 3 * |y2 - y1|
+ *   CreateSpanCollision_Ellipse          2 * ry - 1 (ry >= 1) 3 + 3 * max(0, 2 * ry - 1)
+ *   CreateSpanCollision_Line             at most |y2 - y1| + 1 3 + 3 * (|y2 - y1| + 1)
+ *   CreateSpanCollision_ShapeSpanBuffer  one per kept pair    3 + 3 * (crossings / 2)
+ *     (crossings: those stored in rows top … bottom - 1; at most
+ *      (free offset - 12) / 12 for a pool started at 12)
+ * Polygon rows are (y, left, right) for y = min y … max y - 1; a polygon
+ * whose walk ends early (not monotone in y) gets empty rows (y, 0, 0) for
+ * the rest. The ellipse's last row is its apex, empty. A line is two pixels
+ * thick where steep; its last row is never looked at.
+ *
+ * Textured span buffer: a header of 6 words (top, bottom, texture pixel
+ * address, texture format, texture pitch, mask colour in the texture's
+ * format), then one row of 7 words (y, x-left, u-left, v-left, x-right,
+ * u-right, v-right; u and v 16.16) for each y from top to bottom - 1, then
+ * 7 zero words. Size: 6 + 7 * (max y - min y + 1) words. Built over the
+ * source buffer (Olvane_SetSrcBuffer), which must stay in place, and
+ * locked, while the buffer is compared. Vertex u and v below 0 are taken as
+ * 0, u past the last column the pitch holds as that column; keep every
+ * vertex v below the texture's height (and u below its width where the
+ * pitch is wider than a row) and every texel a comparison reads lies in the
+ * texture, since texel coordinates never leave the range the vertices span.
+ *
+ * Comparisons answer 1 on a shared pixel, else 0:
+ *   Olvane_CompareTexturedSpans(a, b)          rows both buffers have, but
+ *                                              the last of them
+ *   Olvane_CompareFilledToTexturedSpans(f, t)  the first count - 1 rows of f
+ *   Olvane_CompareFilledSpans(a, b)            the first count - 1 rows of each
+ * Two rows sharing fewer than 2 columns are passed over. A textured pixel
+ * counts where its texel (nearest, from the row's u and v stepped per pixel)
+ * is not the mask colour: 16-bit and 24-bit textures by their stored value,
+ * format 4 by its colour bits (the top byte is ignored), format 5 by all 32
+ * bits. Each texture is read in its own format, whatever the other's. A
+ * texture of no valid format, or a null one, is never hit.
+ *
+ * Shapes: a shape row table of 1 + rows words (word 0 the pool's next free
+ * byte offset, word r + 1 the first crossing of row r, 0 for none) and a node
+ * pool of 12 bytes per crossing above the starting free offset (start it at
+ * 12: offset 0 means no node). Node: next offset, a spare word, x (float).
+ * Shape_Set_Buffers names both; reset word 0 and the heads before each
+ * shape. An edge adds one crossing per row it crosses, at most
+ * bottom - top; rows below 0 are never stored, and a free offset below 0
+ * stores nothing. Olvane_Draw_Shape_Span_Buffer takes the heads themselves
+ * (row table + 1) and reads rows max(viewport top, 0) … viewport bottom - 1,
+ * so the table needs 1 + viewport bottom words; it fills from each odd
+ * crossing to the next (x truncated toward zero), cut to the viewport.
+ * Drawing and conversion empty the rows they visit; the free offset stays.
+ * Both follow only nodes below the free offset, and no more of them than
+ * were handed out.
+ */
+#define OLVANE_SPAN_MAX_VERTICES 8
+
 /* Span buffers, collision and shapes. */
 #define QUORB_OLVANE_EXPORTS_COLLISION(X) \
+    X(void, CreateSpanCollision_Polygon, 12, (const int32_t *vertices, int32_t count, int32_t *filled)) \
+    X(void, CreateSpanCollision_Line, 20, (int32_t *filled, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+    X(void, CreateSpanCollision_Ellipse, 20, (int32_t *filled, int32_t cx, int32_t cy, int32_t rx, int32_t ry)) \
+    X(void, CreateSpanCollision_Rect, 20, (int32_t *filled, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+    X(int32_t, CreateSpanCollision_ShapeSpanBuffer, 28, (int32_t *filled, int32_t left, int32_t top, \
+                                                         int32_t right, int32_t bottom, int32_t *row_table, \
+                                                         int32_t unused)) \
+    X(void, Olvane_SpanBufferCollisionPolygon, 16, \
+      (const int32_t *vertices, int32_t count, int32_t *textured, uint32_t mask_colour)) \
+    X(int32_t, Olvane_CompareTexturedSpans, 8, (const int32_t *a, const int32_t *b)) \
+    X(int32_t, Olvane_CompareFilledToTexturedSpans, 8, (const int32_t *filled, const int32_t *textured)) \
+    X(int32_t, Olvane_CompareFilledSpans, 8, (const int32_t *a, const int32_t *b)) \
+    X(void, Olvane_DrawSpansEdges, 4, (const int32_t *textured)) \
+    X(void, Olvane_Draw_Shape_Span_Buffer, 16, (int32_t *row_heads, int32_t unused, uint32_t colour, int32_t mode)) \
+    X(int32_t, Olvane_GetVertexBufferModulo, 0, (void)) \
+    X(int32_t *, Shape_Set_Buffers, 8, (int32_t *row_table, void *node_pool)) \
+    X(void, Shape_AddVert, 8, (float x, int32_t row)) \
+    X(void, Shape_BufferEdge, 24, (float x1, float y1, float x2, float y2, int32_t top, int32_t bottom)) \
     /* end of collision exports */
 
-/* Vertex lists and the fast calculator. */
+/* Vertex lists and the fast calculator.
+ *
+ * Vertex arrays are 32-bit floats x, y (2D) or x, y, z (3D), each vertex a
+ * stride of bytes after the one before; a projected vertex is five floats
+ * x, y, z, screen x, screen y.  Angles are degrees.  The transforms that do
+ * not project may work in place (same array, same stride).  Counts below 1
+ * do nothing; Rotate2DVertexList takes the index of its last vertex.
+ *
+ * Transform record of RotateVertexList and RotateVertexListToCamera: the
+ * object is scaled, turned about z, y and x (order 0, as by
+ * RotateVertexListXYZ) or about x, y and z (order 1, as by
+ * RotateVertexListZYX) and moved to its position; output 0 writes x, y, z,
+ * output 1 the projected vertex, screen x = x * project_x / z (0 when
+ * z < 1).  A camera record uses only the position, the angles and the two
+ * projection factors; the camera's output is always projected.  Other order
+ * or output values write nothing. */
+typedef struct OlvaneTransform {
+    int32_t reserved;          /* word  0 */
+    float x, y, z;             /* words 1 .. 3 position */
+    float angle_x, angle_y, angle_z; /* words 4 .. 6 */
+    float scale_x, scale_y, scale_z; /* words 7 .. 9 (object only) */
+    int32_t order;             /* word 10 (object only) */
+    int32_t output;            /* word 11 (RotateVertexList only) */
+    float project_x, project_y;/* words 12, 13 */
+} OlvaneTransform;
+
 #define QUORB_OLVANE_EXPORTS_VERTEX(X) \
+    X(void, Rotate2DVertexList, 40, (const void *source, int32_t source_stride, void *destination, \
+                                     int32_t destination_stride, float offset_x, float offset_y, float angle, \
+                                     float scale_x, float scale_y, int32_t last_index)) \
+    X(void, RotateVertexListXYZ, 44, (const void *source, int32_t source_stride, void *destination, \
+                                      int32_t destination_stride, float x, float y, float z, float angle_x, \
+                                      float angle_y, float angle_z, int32_t count)) \
+    X(void, RotateVertexListZYX, 44, (const void *source, int32_t source_stride, void *destination, \
+                                      int32_t destination_stride, float x, float y, float z, float angle_x, \
+                                      float angle_y, float angle_z, int32_t count)) \
+    X(void, RotateVertexList, 24, (const OlvaneTransform *object, const void *source, int32_t source_stride, \
+                                   void *destination, int32_t destination_stride, int32_t count)) \
+    X(void, RotateVertexListToCamera, 28, (const OlvaneTransform *camera, const OlvaneTransform *object, \
+                                           const void *source, int32_t source_stride, void *destination, \
+                                           int32_t destination_stride, int32_t count)) \
+    /* Interface places kept for hosts: they do nothing (iXYcombined writes */ \
+    /* a to words 0 and 3 of the record and b to words 1 and 4). */ \
+    X(void, SceneVert_iXYZ, 52, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, \
+                                 int32_t, int32_t, int32_t, int32_t, int32_t)) \
+    X(void, SceneVert_iTransXYZ, 52, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, \
+                                      int32_t, int32_t, int32_t, int32_t, int32_t)) \
+    X(void, SceneVert_iXYZUV, 60, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, \
+                                   int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)) \
+    X(int32_t *, SceneVert_iXYcombined, 12, (int32_t *record, int32_t a, int32_t b)) \
+    /* Runs steps operations of program over variables with one float */ \
+    /* accumulator; word 0 names the starting variable. */ \
+    X(float, Quorb_FastCalc, 12, (float *variables, const int32_t *program, int32_t steps)) \
     /* end of vertex exports */
 
 #define QUORB_OLVANE_EXPORTS(X) \
     QUORB_OLVANE_EXPORTS_CORE(X) QUORB_OLVANE_EXPORTS_COLOUR_MATHS(X) QUORB_OLVANE_EXPORTS_PRIMITIVES(X) \
-    QUORB_OLVANE_EXPORTS_POLYGONS(X) QUORB_OLVANE_EXPORTS_BLIT(X) \
+    QUORB_OLVANE_EXPORTS_POLYGONS(X) QUORB_OLVANE_EXPORTS_BLIT(X) QUORB_OLVANE_EXPORTS_EFFECTS(X) \
     QUORB_OLVANE_EXPORTS_COLLISION(X) QUORB_OLVANE_EXPORTS_VERTEX(X)
 
 /* windows.h defines CopyMemory and FillMemory as macros. Including this

@@ -157,9 +157,232 @@ QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, has_texture) == 116);
 QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, texture_surface) == 120);
 QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbImageRecord, viewport) == 124);
 QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
-#undef QUORB_RECORD_ASSERT
-
 /* ---- end of screen and image records ------------------------------------ */
+
+/* ---- Window and mouse records --------------------------------------------
+ *
+ * Both live in banks that the host allocates and fills; the VM reads and
+ * writes only the named fields, the host_* words are the host's own.  A bank
+ * smaller than the record is no record: the commands answer 0 and touch
+ * nothing. */
+
+/* A window's placement, the system's 44-byte placement record. */
+typedef struct QuorbWindowPlacement {
+    uint32_t length;           /*  0 44 */
+    uint32_t flags;            /*  4 */
+    uint32_t show_command;     /*  8 */
+    int32_t min_x, min_y;      /* 12 minimised position */
+    int32_t max_x, max_y;      /* 20 maximised position */
+    int32_t left, top;         /* 28 normal (restored) rectangle */
+    int32_t right, bottom;     /* 36 */
+} QuorbWindowPlacement;
+
+/* Window record: at least 164 bytes. */
+typedef struct QuorbWindowRecord {
+    int32_t host_0[2];             /*   0 */
+    int32_t window;                /*   8 the window handle */
+    int32_t host_12;               /*  12 */
+    QuorbWindowPlacement placement;/*  16 refreshed from the window before each use */
+    int32_t host_60[25];           /*  60 */
+    int32_t close_requests;        /* 160 raised by the host when the user asks to close */
+} QuorbWindowRecord;
+
+/* Mouse record: at least 180 bytes.  The position stays within
+ * 0 .. width - 1 and 0 .. height - 1. */
+typedef struct QuorbMouseRecord {
+    int32_t host_0;            /*   0 */
+    int32_t width;             /*   4 host: width limit */
+    int32_t height;            /*   8 host: height limit */
+    int32_t host_12[21];       /*  12 */
+    int32_t device_present;    /*  96 host: non-zero when device is a mouse device */
+    void *device;              /* 100 host: the DirectInput mouse device interface */
+    int32_t host_104[8];       /* 104 */
+    int32_t hold;              /* 136 host: non-zero keeps position and movement */
+    int32_t host_140[2];       /* 140 */
+    int32_t x;                 /* 148 VM (host may set it) */
+    int32_t y;                 /* 152 */
+    int32_t wheel;             /* 156 wheel total, grown by Quorb_MouseZ */
+    int32_t buttons;           /* 160 bit k set while button k is down, k = 0 .. 3 */
+    int32_t move_x;            /* 164 movement of the last update */
+    int32_t move_y;            /* 168 */
+    int32_t move_z;            /* 172 */
+    int32_t acquired;          /* 176 */
+} QuorbMouseRecord;
+
+/* The state block Quorb_WindowDebug(k) reads, word by word (words outside
+ * 0 .. 111 read as 0).  Every field is the subsystem's live state. */
+typedef struct QuorbWindowDebugBlock {
+    int32_t last_window;           /*   0 handle of the last window worked on */
+    QuorbWindowPlacement placement;/*   1 last placement read or set (11 words) */
+    int32_t full_screen_width;     /*  12 last full-screen client size read */
+    int32_t full_screen_height;    /*  13 */
+    int32_t last_mouse;            /*  14 bank of the last mouse record polled */
+    int32_t last_poll_result;      /*  15 result of the last GetDeviceState */
+    int32_t device_state[4];       /*  16 its 16-byte mouse state: x, y, wheel, 4 button bytes */
+    int32_t updates;               /*  20 successful updates */
+    int32_t acquisitions;          /*  21 Acquire calls made */
+    int32_t function_key;          /*  22 last answer of Quorb_KeyStateFKEYS */
+    int32_t reserved_23[9];        /*  23 */
+    uint8_t keys[256];             /*  32 keyboard state (64 words), see Quorb_SetKeyboardState */
+    int32_t reserved_96[15];       /*  96 */
+    int32_t failed_updates;        /* 111 updates that failed */
+} QuorbWindowDebugBlock;
+
+QUORB_RECORD_ASSERT(sizeof(QuorbWindowPlacement) == 44);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, window) == 8);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, placement) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, placement.left) == 44);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, placement.bottom) == 56);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowRecord, close_requests) == 160);
+QUORB_RECORD_ASSERT(sizeof(QuorbWindowRecord) == 164);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, width) == 4);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, device_present) == 96);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, device) == 100);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, hold) == 136);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, x) == 148);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, buttons) == 160);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, move_z) == 172);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMouseRecord, acquired) == 176);
+QUORB_RECORD_ASSERT(sizeof(QuorbMouseRecord) == 180);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, device_state) == 16 * 4);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, keys) == 32 * 4);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbWindowDebugBlock, failed_updates) == 111 * 4);
+QUORB_RECORD_ASSERT(sizeof(QuorbWindowDebugBlock) == 112 * 4);
+/* ---- end of window and mouse records ------------------------------------ */
+/* ---- Tile map and mesh records -------------------------------------------
+ *
+ * Tile maps.  A map (bank type 13) is a set of levels numbered 0 to its
+ * highest level number; each level (bank type 14) is a grid of 32-bit cells
+ * in a plain bank of its own.  The VM makes and releases the records and the
+ * cell memory; the host reads and writes the cells and draws the map.
+ *
+ *     int32_t map = Quorb_MapCreate(0, 2);            levels 0 .. 2, all absent
+ *     Quorb_MapCreateLevel(map, 0, 40, 30, 0);         a 40 x 30 level 0
+ *     QuorbMapLevel *lv = Quorb_MapGetLevelPtr(map, 0);
+ *     int32_t *cells = (int32_t *)VM_BankPtr(lv->cells);
+ *     cells[y * (lv->width + 1) + x] = tile;           one layout a host may use
+ *     ...
+ *     Quorb_MapDelete(map);                            levels, cells, table, record
+ *
+ * The cell bank holds (width + 1) x (height + 1) cells, zero at creation: one
+ * spare column and one spare row beyond the grid.  How cells are laid out in
+ * it is the host's choice; the row-major layout above with rows of width + 1
+ * cells uses the whole bank.  A level pointer stays valid until that level is
+ * replaced or removed, or the map deleted.
+ *
+ * Every level command does nothing (0 or null) for a handle that is not a
+ * map, a level number below 0 or above the highest, or an absent level. */
+typedef struct QuorbMapRecord {
+    int32_t reserved0;         /*  0 */
+    int32_t reserved4;         /*  4 */
+    int32_t highest_level;     /*  8 the map has levels 0 .. highest_level */
+    int32_t level_table;       /* 12 plain bank: highest_level + 1 level handles, 0 = absent */
+} QuorbMapRecord;
+
+typedef struct QuorbMapLevel {
+    int32_t marker;            /*  0 1 */
+    int32_t reserved4;         /*  4 */
+    int32_t width;             /*  8 cells */
+    int32_t height;            /* 12 cells */
+    int32_t reserved16;        /* 16 */
+    int32_t cells;             /* 20 plain bank of (width + 1) x (height + 1) int32 cells */
+    int32_t reserved24;        /* 24 */
+} QuorbMapLevel;
+
+/* Meshes.  The host fills a mesh record (in a bank of its own, at least 40
+ * bytes), a vertex bank and a face bank, and a camera in any memory.
+ * VM_MeshTranslateToVertexCache projects every vertex once into the vertex
+ * cache and turns the faces into screen-space triangles in the triangle
+ * list (three 32-byte vertices per triangle, ready to draw as a list of
+ * transformed-and-lit vertices).  Both buffers are process-wide, at the
+ * addresses VM_MeshGetVertexCachePtr and VM_MeshGetTriangleListPtr give
+ * (the same for the life of the process), and are overwritten by each call.
+ * At most QUORB_MESH_MAX_VERTICES vertices are projected and at most
+ * QUORB_MESH_MAX_TRIANGLE_VERTICES triangle-list vertices written: vertices
+ * beyond are not projected, faces naming them are dropped, and faces that
+ * would not fit are left out. */
+#define QUORB_MESH_MAX_VERTICES 100000
+#define QUORB_MESH_MAX_TRIANGLE_VERTICES 300000
+
+typedef struct QuorbMeshRecord {
+    int32_t host_0[2];         /*  0 */
+    int32_t vertex_count;      /*  8 */
+    int32_t host_12;           /* 12 */
+    int32_t vertex_bank;       /* 16 QuorbMeshVertex[vertex_count] */
+    int32_t face_count;        /* 20 the mesh is ignored below 1 */
+    int32_t host_24;           /* 24 */
+    int32_t face_bank;         /* 28 QuorbMeshFace[face_count] */
+    int32_t host_32;           /* 32 */
+    int32_t cull;              /* 36 non-zero drops faces facing away */
+} QuorbMeshRecord;
+
+typedef struct QuorbMeshVertex {
+    float x, y, z;
+    int32_t carried[3];        /* copied into the vertex cache unchanged */
+} QuorbMeshVertex;
+
+/* corners: 3 (a triangle of corners 0 to 2) or 4 (a quadrilateral); any
+ * other value drops the face. */
+typedef struct QuorbMeshFace {
+    int32_t corners;
+    struct {
+        int32_t vertex;        /* index into the mesh's vertices */
+        float u, v;
+        uint32_t colour;
+        int32_t reserved;
+    } corner[4];
+} QuorbMeshFace;
+
+/* Angles in degrees.  Mode 0 turns the points about z by angle_z only
+ * (plane rotation; with plane_rotation_off non-zero they are not turned);
+ * mode 1 turns them about z, y and x. */
+typedef struct QuorbCamera {
+    int32_t host_0;            /*  0 */
+    float x, y, z;             /*  4 position */
+    float angle_x, angle_y, angle_z; /* 16 */
+    int32_t host_28[3];        /* 28 */
+    int32_t mode;              /* 40 0 plane rotation, 1 full rotation */
+    int32_t plane_rotation_off;/* 44 */
+    float scale_x, scale_y;    /* 48 projection factors */
+    float centre_x, centre_y;  /* 56 added after projection */
+} QuorbCamera;
+
+/* One vertex cache entry: vertex i of the mesh last projected. */
+typedef struct QuorbVertexCacheEntry {
+    float screen_x, screen_y;
+    float plain_x, plain_y;    /* without projection: the screen point again */
+    float depth;
+    int32_t carried[3];
+} QuorbVertexCacheEntry;
+
+/* One triangle-list vertex (the transformed-and-lit vertex layout). */
+typedef struct QuorbTLVertex {
+    float screen_x, screen_y, depth;
+    float rhw;                 /* not written */
+    uint32_t colour;
+    uint32_t specular;         /* not written */
+    float u, v;
+} QuorbTLVertex;
+
+QUORB_RECORD_ASSERT(sizeof(QuorbMapRecord) == 16);
+QUORB_RECORD_ASSERT(sizeof(QuorbMapLevel) == 28);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMapLevel, cells) == 20);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMeshRecord, vertex_bank) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbMeshRecord, face_bank) == 28);
+QUORB_RECORD_ASSERT(sizeof(QuorbMeshRecord) == 40);
+QUORB_RECORD_ASSERT(sizeof(QuorbMeshVertex) == 24);
+QUORB_RECORD_ASSERT(sizeof(QuorbMeshFace) == 84);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbCamera, angle_x) == 16);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbCamera, mode) == 40);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbCamera, scale_x) == 48);
+QUORB_RECORD_ASSERT(__builtin_offsetof(QuorbCamera, centre_y) == 60);
+QUORB_RECORD_ASSERT(sizeof(QuorbCamera) == 64);
+QUORB_RECORD_ASSERT(sizeof(QuorbVertexCacheEntry) == 32);
+QUORB_RECORD_ASSERT(sizeof(QuorbTLVertex) == 32);
+
+/* ---- end of tile map and mesh records ---------------------------------- */
+
+#undef QUORB_RECORD_ASSERT
 
 /* ---- Exports, by subsystem --------------------------------------------- */
 
@@ -363,8 +586,58 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
     X(int32_t, Quorb_AvailSysMem, 0, (void)) \
     /* end of file exports */
 
-/* Window commands, mouse and keyboard. */
+/* Window commands, mouse and keyboard.
+ *
+ * w is the bank of a window record, hwnd a raw window handle (on POSIX a
+ * window of the stand-in window table, see standin/standin.h), m the bank of
+ * a mouse record.  Every command answers 0 and touches nothing for a bank
+ * that is 0, outside the table, freed or smaller than its record, and for a
+ * window that does not exist.
+ *
+ * Keyboard: the host hands over the keyboard state with
+ * Quorb_SetKeyboardState(state, size): up to 256 bytes indexed by the
+ * keyboard's key code (the DirectInput numbering: F1 to F10 are 59 to 68,
+ * F11 87, F12 88), a byte's top bit (128) set while the key is down -- the
+ * layout a DirectInput keyboard's GetDeviceState(256, ...) fills.  The VM
+ * copies it (bytes past size read as up; a null state or size <= 0 releases
+ * every key) and returns the number of bytes taken.  Quorb_KeyStateFKEYS()
+ * gives the number (1 to 12) of the first function key held down, 0 when
+ * none is.  A host calls it whenever its keyboard state changes, or once a
+ * frame.
+ *
+ * Results: the commands that change a window (position, size, centre, full
+ * screen, set title) return 1 when the window took the change;
+ * Quorb_GetWindowTitle returns the number of characters read. */
 #define QUORB_VM_EXPORTS_WINDOW(X) \
+    X(int32_t, Quorb_PositionWindow, 12, (int32_t w, int32_t x, int32_t y)) \
+    X(int32_t, Quorb_SizeWindow, 12, (int32_t w, int32_t width, int32_t height)) \
+    X(int32_t, Quorb_CenterWindow, 4, (int32_t w)) \
+    X(int32_t, Quorb_FullScreenWindow, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowX, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowY, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowWidth, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowHeight, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowHandle, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowClose, 4, (int32_t w)) \
+    X(int32_t, Quorb_GetWindowTitle, 8, (int32_t w, int32_t s)) \
+    X(int32_t, Quorb_SetWindowTitle, 8, (int32_t w, int32_t s)) \
+    X(int32_t, Quorb_PositionHWND, 12, (int32_t hwnd, int32_t x, int32_t y)) \
+    X(int32_t, Quorb_GetHWNDX, 4, (int32_t hwnd)) \
+    X(int32_t, Quorb_GetHWNDY, 4, (int32_t hwnd)) \
+    X(int32_t, Quorb_ShapeHWND, 20, (int32_t hwnd, int32_t x, int32_t y, int32_t width, int32_t height)) \
+    X(int32_t, Quorb_WindowDebug, 4, (int32_t k)) \
+    X(int32_t, Quorb_WindowDebug2, 4, (int32_t k)) \
+    X(int32_t, Quorb_MouseAquire, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseUpdateInputState, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseButton, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseX, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseY, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseZ, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseMoveX, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseMoveY, 4, (int32_t m)) \
+    X(int32_t, Quorb_MouseMoveZ, 4, (int32_t m)) \
+    X(int32_t, Quorb_KeyStateFKEYS, 0, (void)) \
+    X(int32_t, Quorb_SetKeyboardState, 8, (const void *state, int32_t size)) \
     /* end of window exports */
 
 /* Surfaces, images and drawing commands. */
@@ -427,8 +700,68 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
     X(void, Quorb_DrawShape, 16, (int32_t a, int32_t b, int32_t c, int32_t d)) \
     /* end of surface exports */
 
-/* Tile maps, line intersection, mesh projection. */
+/* Image effects: a whole surface (screen or image) changed in place. Scale
+ * and scroll take images only. */
+#define QUORB_VM_EXPORTS_EFFECTS(X) \
+    X(void, Quorb_ImageFade, 8, (int32_t surface, int32_t level)) \
+    X(void, Quorb_ImageGreyScale, 4, (int32_t surface)) \
+    X(void, Quorb_ImageMirror, 12, (int32_t surface, int32_t horizontal, int32_t vertical)) \
+    X(void, Quorb_ImageBlur, 8, (int32_t surface, float divisor)) \
+    X(void, Quorb_ImageRGBMask, 12, (int32_t surface, int32_t colour, int32_t mode)) \
+    X(void, Quorb_ImagePhongMap, 24, (int32_t surface, int32_t cx, int32_t cy, int32_t colour, float intensity, \
+                                      float falloff)) \
+    X(void, Quorb_ImageLight, 20, (int32_t surface, int32_t cx, int32_t cy, float intensity, float falloff)) \
+    X(int32_t, Quorb_ImageScale, 16, (int32_t image, float fx, float fy, int32_t absolute)) \
+    X(void, Quorb_ImageScroll, 16, (int32_t image, int32_t dx, int32_t dy, int32_t transparent)) \
+    /* end of image-effect exports */
+
+/* Tile maps, line intersection, mesh projection (records above).
+ *
+ * Quorb_MapCreate(reserved, highest_level): a map with levels 0 ..
+ *     highest_level, all absent; the map handle, 0 when highest_level is
+ *     negative or no memory is left.  The first argument is not used.
+ * Quorb_MapDelete(map): releases every level (record and cells), the level
+ *     table and the map record; 1 when map was a map, else 0 and nothing
+ *     released.
+ * Quorb_MapCreateLevel(map, n, width, height, remove_only): releases level n
+ *     if it exists, then (unless remove_only) creates it with zeroed cells;
+ *     a negative size or cells beyond 2^31 bytes create nothing.  Returns 0.
+ * Quorb_MapDeleteLevel(map, n): releases level n.  Returns 0.
+ * Quorb_MapGetLevelPtr(map, n): level n's record, or null.
+ * Quorb_MapGetLevels(map): the highest level number, 0 for no map.
+ * Quorb_MapGetLevelWidth / Height(map, n): level n's size, 0 when absent.
+ *
+ * Math_LinesHit(a, b), Math_LinesIntersect(a, b, point): a and b are
+ *     segments of four floats x1, y1, x2, y2; 1 when they cross (touching
+ *     at an end counts; parallel, collinear and zero-length segments never
+ *     cross), and the crossing written to point as two floats x, y.
+ *     point is untouched when they do not cross.
+ * VM_MeshProjectVertex(mesh, camera, project): fills the vertex cache from
+ *     the mesh's vertices, moved by the camera position (project 0) or
+ *     projected through the camera (project non-zero); returns 1.
+ * VM_MeshTranslateToVertexCache(mesh, camera): projects the mesh (camera
+ *     null: no projection) and writes its visible triangles to the triangle
+ *     list; returns the vertices written (3 per triangle).  Triangles with a
+ *     corner below depth 1 or at 70000 and beyond, wholly outside the
+ *     current surface's viewport, or (with cull) facing away are dropped;
+ *     quadrilaterals give up to two triangles, (0, 1, 2) and (0, 2, 3).
+ * VM_MeshGetVertexCachePtr, VM_MeshGetTriangleListPtr: the two buffers. */
 #define QUORB_VM_EXPORTS_MAPS(X) \
+    X(int32_t, Quorb_MapCreate, 8, (int32_t reserved, int32_t highest_level)) \
+    X(int32_t, Quorb_MapDelete, 4, (int32_t map)) \
+    X(int32_t, Quorb_MapCreateLevel, 20, (int32_t map, int32_t level, int32_t width, int32_t height, \
+                                          int32_t remove_only)) \
+    X(int32_t, Quorb_MapDeleteLevel, 8, (int32_t map, int32_t level)) \
+    X(QuorbMapLevel *, Quorb_MapGetLevelPtr, 8, (int32_t map, int32_t level)) \
+    X(int32_t, Quorb_MapGetLevels, 4, (int32_t map)) \
+    X(int32_t, Quorb_MapGetLevelWidth, 8, (int32_t map, int32_t level)) \
+    X(int32_t, Quorb_MapGetLevelHeight, 8, (int32_t map, int32_t level)) \
+    X(int32_t, Math_LinesHit, 8, (const float *a, const float *b)) \
+    X(int32_t, Math_LinesIntersect, 12, (const float *a, const float *b, float *point)) \
+    X(int32_t, VM_MeshProjectVertex, 12, (int32_t mesh, const QuorbCamera *camera, int32_t project)) \
+    X(int32_t, VM_MeshTranslateToVertexCache, 8, (int32_t mesh, const QuorbCamera *camera)) \
+    X(QuorbVertexCacheEntry *, VM_MeshGetVertexCachePtr, 0, (void)) \
+    X(QuorbTLVertex *, VM_MeshGetTriangleListPtr, 0, (void)) \
     /* end of map exports */
 
 /* Picture files. */
@@ -439,7 +772,7 @@ QUORB_RECORD_ASSERT(sizeof(QuorbImageRecord) == 140);
 
 #define QUORB_VM_EXPORTS(X) \
     QUORB_VM_EXPORTS_CORE(X) QUORB_VM_EXPORTS_BANKS(X) QUORB_VM_EXPORTS_STRINGS(X) \
-    QUORB_VM_EXPORTS_FILES(X) QUORB_VM_EXPORTS_WINDOW(X) QUORB_VM_EXPORTS_SURFACES(X) \
+    QUORB_VM_EXPORTS_FILES(X) QUORB_VM_EXPORTS_WINDOW(X) QUORB_VM_EXPORTS_SURFACES(X) QUORB_VM_EXPORTS_EFFECTS(X) \
     QUORB_VM_EXPORTS_MAPS(X) QUORB_VM_EXPORTS_IMAGELOAD(X)
 
 QUORB_VM_EXPORTS(QUORB_DECLARE_EXPORT)

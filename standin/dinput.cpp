@@ -20,7 +20,8 @@ struct Mouse : IDirectInputDevice {
     bool acquired;
     Entry queue[max_mouse_queue];
     int32_t head, count;
-    uint8_t buttons[4];  // as last reported: held buttons stay held
+    uint8_t buttons[4];  // as they are now: held buttons stay held
+    int32_t motion[3];   // fed since the last unqueued reading
 };
 
 Mouse *as_mouse(const void *p) { return stand_in<Mouse, IDirectInputDevice>(p, Kind::Mouse); }
@@ -53,8 +54,11 @@ HResult QUORB_DX_CALL mouse_get_device_state(IDirectInputDevice *self, uint32_t 
     if (HResult fault = enter(self, Method::GetDeviceState)) return lose_on(m, fault);
     if (size != sizeof(DIMOUSESTATE) || !state) return DIERR_INVALIDPARAM;
     if (!m->acquired) return DIERR_NOTACQUIRED;
-    DIMOUSESTATE reading{0, 0, 0, {m->buttons[0], m->buttons[1], m->buttons[2], m->buttons[3]}};
-    if (m->count) {
+    DIMOUSESTATE reading{m->motion[0], m->motion[1], m->motion[2],
+                         {m->buttons[0], m->buttons[1], m->buttons[2], m->buttons[3]}};
+    if (!m->count) {
+        m->motion[0] = m->motion[1] = m->motion[2] = 0;
+    } else {
         Entry e = m->queue[m->head];
         m->head = (m->head + 1) % max_mouse_queue;
         --m->count;
@@ -113,6 +117,23 @@ int32_t mouse_queued(IDirectInputDevice *mouse) {
 bool mouse_acquired(IDirectInputDevice *mouse) {
     Mouse *m = as_mouse(mouse);
     return m && m->acquired;
+}
+
+bool mouse_add_motion(IDirectInputDevice *mouse, int32_t dx, int32_t dy, int32_t dz) {
+    Mouse *m = as_mouse(mouse);
+    if (!m) return false;
+    const int32_t d[3] = {dx, dy, dz};
+    // A real device's counters wrap rather than fail.
+    for (int i = 0; i < 3; ++i)
+        m->motion[i] = static_cast<int32_t>(static_cast<uint32_t>(m->motion[i]) + static_cast<uint32_t>(d[i]));
+    return true;
+}
+
+bool mouse_set_button(IDirectInputDevice *mouse, int32_t button, bool down) {
+    Mouse *m = as_mouse(mouse);
+    if (!m || button < 0 || button > 3) return false;
+    m->buttons[button] = down ? 0x80 : 0;
+    return true;
 }
 
 }  // namespace quorb::standin

@@ -298,14 +298,148 @@ inline void row_alpha32(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t mask
     row_scalar<D, FormatTraits<PIXFMT_ARGB>, Masked>(dp, sp, n, maskv);
 }
 
+// Alpha source onto a 16-bit destination, eight pixels a step, on the fields
+// themselves: the weight is the alpha's top six bits, 64 when they are all
+// set, 0 when the pixel is left out, and every field becomes
+// (d * (64 - w) + c * w) >> 6, the same as d + floor((c - d) * w / 64).
+// Pixels left out keep their whole value, the spare top bit included.
+template <class D, bool Masked>
+inline void row_alpha16(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
+    const __m128i m = _mm_set1_epi32(int32_t(maskv));
+    for (; n >= 8; n -= 8, dp += 16, sp += 32) {
+        const __m128i s0 = load(sp), s1 = load(sp + 16);
+        __m128i w = _mm_packs_epi32(_mm_srli_epi32(s0, 26), _mm_srli_epi32(s1, 26));
+        w = _mm_sub_epi16(w, _mm_cmpeq_epi16(w, _mm_set1_epi16(63)));  // 63 -> 64
+        if constexpr (Masked)
+            w = _mm_andnot_si128(_mm_packs_epi32(_mm_cmpeq_epi32(s0, m), _mm_cmpeq_epi32(s1, m)), w);
+        const __m128i skip = _mm_cmpeq_epi16(w, _mm_setzero_si128());
+        if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
+        const __m128i c = pack_high_halves<D>(rgb_to_high16<D>(s0), rgb_to_high16<D>(s1));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, _mm_set1_epi16(64))) == 0xFFFF) {
+            store(dp, c);
+            continue;
+        }
+        const __m128i d = load(dp), nw = _mm_sub_epi16(_mm_set1_epi16(64), w);
+        __m128i out = _mm_setzero_si128();
+        auto field = [&]<Channel ch>() {
+            const __m128i max = _mm_set1_epi16(int16_t(ch.max()));
+            __m128i cf = _mm_and_si128(_mm_srli_epi16(c, ch.shift), max);
+            __m128i df = _mm_and_si128(_mm_srli_epi16(d, ch.shift), max);
+            __m128i f = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(df, nw), _mm_mullo_epi16(cf, w)), 6);
+            out = _mm_or_si128(out, _mm_slli_epi16(f, ch.shift));
+        };
+        field.template operator()<D::channels[0]>();
+        field.template operator()<D::channels[1]>();
+        field.template operator()<D::channels[2]>();
+        store(dp, select(skip, d, out));
+    }
+    row_scalar<D, FormatTraits<PIXFMT_ARGB>, Masked>(dp, sp, n, maskv);
+}
+
+// Four 3-byte pixels (twelve bytes, red first) to and from 32-bit lanes
+// holding the bytes in the same order, 0x00BBGGRR.
+inline __m128i load_rgb24x4(const uint8_t *p) {
+    uint32_t last;
+    std::memcpy(&last, p + 8, 4);
+    const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
+                                         _mm_cvtsi32_si128(int32_t(last)));
+    const __m128i low3 = _mm_set1_epi32(0x00FFFFFF);
+    return _mm_and_si128(_mm_or_si128(_mm_or_si128(_mm_and_si128(v, _mm_setr_epi32(0x00FFFFFF, 0, 0, 0)),
+                                                   _mm_and_si128(_mm_slli_si128(v, 1), _mm_setr_epi32(0, -1, 0, 0))),
+                                      _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), _mm_setr_epi32(0, 0, -1, 0)),
+                                                   _mm_and_si128(_mm_slli_si128(v, 3), _mm_setr_epi32(0, 0, 0, -1)))),
+                         low3);
+}
+inline void store_rgb24x4(uint8_t *p, __m128i v) {
+    v = _mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF));
+    const __m128i packed =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(v, _mm_setr_epi32(-1, 0, 0, 0)),
+                                  _mm_srli_si128(_mm_and_si128(v, _mm_setr_epi32(0, -1, 0, 0)), 1)),
+                     _mm_or_si128(_mm_srli_si128(_mm_and_si128(v, _mm_setr_epi32(0, 0, -1, 0)), 2),
+                                  _mm_srli_si128(_mm_and_si128(v, _mm_setr_epi32(0, 0, 0, -1)), 3)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(p), packed);
+    const uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
+    std::memcpy(p + 8, &last, 4);
+}
+
+// Alpha source onto a 24-bit destination: the 32-bit rule on lanes whose
+// red and blue bytes are swapped to the stored order, four pixels a step.
+template <bool Masked>
+inline void row_alpha24(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
+    const __m128i m = _mm_set1_epi32(int32_t(maskv));
+    const __m128i byte0 = _mm_set1_epi32(0xFF), green_alpha = _mm_set1_epi32(int32_t(0xFF00FF00));
+    for (; n >= 4; n -= 4, dp += 12, sp += 16) {
+        AlphaGroup<Masked> g(sp, m);
+        if (_mm_movemask_epi8(g.skip) == 0xFFFF) continue;
+        g.s = _mm_or_si128(_mm_or_si128(_mm_and_si128(g.s, green_alpha), _mm_slli_epi32(_mm_and_si128(g.s, byte0), 16)),
+                           _mm_and_si128(_mm_srli_epi32(g.s, 16), byte0));
+        store_rgb24x4(dp, _mm_movemask_epi8(g.full) == 0xFFFF ? g.s : g.over(load_rgb24x4(dp)));
+    }
+    row_scalar<FormatTraits<PIXFMT_RGB24>, FormatTraits<PIXFMT_ARGB>, Masked>(dp, sp, n, maskv);
+}
+
+// Same format, opaque. Rows of up to 128 bytes are copied with every load
+// before the first store, so that a row overlapping itself comes out as
+// memmove leaves it; longer rows go to memmove.
+inline void copy_row(uint8_t *dp, const uint8_t *sp, size_t n) {
+    if (n >= 16) {
+        if (n <= 32) {
+            __m128i a = load(sp), b = load(sp + n - 16);
+            store(dp, a);
+            store(dp + n - 16, b);
+        } else if (n <= 64) {
+            __m128i a = load(sp), b = load(sp + 16), c = load(sp + n - 32), d = load(sp + n - 16);
+            store(dp, a);
+            store(dp + 16, b);
+            store(dp + n - 32, c);
+            store(dp + n - 16, d);
+        } else if (n <= 128) {
+            __m128i a = load(sp), b = load(sp + 16), c = load(sp + 32), d = load(sp + 48);
+            __m128i e = load(sp + n - 64), f = load(sp + n - 48), g = load(sp + n - 32), h = load(sp + n - 16);
+            store(dp, a);
+            store(dp + 16, b);
+            store(dp + 32, c);
+            store(dp + 48, d);
+            store(dp + n - 64, e);
+            store(dp + n - 48, f);
+            store(dp + n - 32, g);
+            store(dp + n - 16, h);
+        } else {
+            std::memmove(dp, sp, n);
+        }
+    } else if (n >= 8) {
+        __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(sp)),
+                b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(sp + n - 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dp), a);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dp + n - 8), b);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, sp, 4);
+        std::memcpy(&b, sp + n - 4, 4);
+        std::memcpy(dp, &a, 4);
+        std::memcpy(dp + n - 4, &b, 4);
+    } else if (n >= 2) {
+        uint16_t a, b;
+        std::memcpy(&a, sp, 2);
+        std::memcpy(&b, sp + n - 2, 2);
+        std::memcpy(dp, &a, 2);
+        std::memcpy(dp + n - 2, &b, 2);
+    } else if (n == 1) {
+        *dp = *sp;
+    }
+}
+
 template <class D, class S, bool Masked, bool Vector>
 inline void row(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
     using P = Pair<D, S>;
     constexpr bool vector_formats = (D::bytes == 2 || D::bytes == 4) && (S::bytes == 2 || S::bytes == 4);
-    if constexpr (!Vector || !vector_formats || (P::same && !Masked)) row_scalar<D, S, Masked>(dp, sp, n, maskv);
-    else if constexpr (P::same) row_masked_same<D>(dp, sp, n, maskv);
+    if constexpr (!Vector) row_scalar<D, S, Masked>(dp, sp, n, maskv);
+    else if constexpr (P::same && !Masked) copy_row(dp, sp, size_t(n) * D::bytes);
     else if constexpr (P::alpha && D::bytes == 4) row_alpha32<D, Masked>(dp, sp, n, maskv);
-    else if constexpr (P::alpha) row_scalar<D, S, Masked>(dp, sp, n, maskv);
+    else if constexpr (P::alpha && D::bytes == 2) row_alpha16<D, Masked>(dp, sp, n, maskv);
+    else if constexpr (P::alpha) row_alpha24<Masked>(dp, sp, n, maskv);
+    else if constexpr (!vector_formats) row_scalar<D, S, Masked>(dp, sp, n, maskv);
+    else if constexpr (P::same) row_masked_same<D>(dp, sp, n, maskv);
     else row_convert<D, S, Masked>(dp, sp, n, maskv);
 }
 

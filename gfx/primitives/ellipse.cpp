@@ -29,94 +29,82 @@ Visibility classify(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
     return CROSSING;
 }
 
-// Calls fn(k) for each offset 0 <= k < n, in increasing order, at which c - k
-// or c + k lies in [lo, hi). The other offsets give only points the viewport
-// clips, so an outline crossing the viewport costs its visible rows and
-// columns, not its radius.
-template <class Fn>
-void visible_offsets(int32_t c, int32_t n, int32_t lo, int32_t hi, Fn fn) {
-    auto clamp = [&](int64_t a, int64_t b, int64_t &from, int64_t &to) {
-        from = std::max<int64_t>(a, 0);
-        to = std::min<int64_t>(b, int64_t(n) - 1);
-    };
-    int64_t a0, a1, b0, b1;
-    clamp(int64_t(c) - hi + 1, int64_t(c) - lo, a0, a1);  // c - k inside
-    clamp(int64_t(lo) - c, int64_t(hi) - 1 - c, b0, b1);  // c + k inside
-    if (a0 > a1) a0 = b0, a1 = b1;
-    if (b0 > b1) b0 = a0, b1 = a1;
-    if (a0 > b0) std::swap(a0, b0), std::swap(a1, b1);
-    if (a0 > a1) return;
-    if (b0 <= a1 + 1) {
-        for (int64_t k = a0; k <= std::max(a1, b1); ++k) fn(int32_t(k));
-        return;
-    }
-    for (int64_t k = a0; k <= a1; ++k) fn(int32_t(k));
-    for (int64_t k = b0; k <= b1; ++k) fn(int32_t(k));
-}
-
 // The draw mode of a filled shape: the mode bits, plain store when none.
 int32_t fill_mode(int32_t mode) { return mode & 0xFFF0 ? mode & 0xFFF0 : DRAWMODE_SOLID; }
 
+// Offsets 0 <= i < n at which c - i or c + i lies in [lo, hi), each visited
+// once, in increasing order: at most two ranges as long as [lo, hi). A
+// crossing outline thus costs what the viewport can show, not its radius.
+template <class Fn>
+inline void visible_offsets(int64_t c, int32_t n, int32_t lo, int32_t hi, Fn fn) {
+    const int64_t last = int64_t(n) - 1;
+    int64_t a0 = std::max<int64_t>(lo - c, 0), a1 = std::min<int64_t>(hi - 1 - c, last);  // c + i
+    int64_t b0 = std::max<int64_t>(c - hi + 1, 0), b1 = std::min<int64_t>(c - lo, last);  // c - i
+    auto run = [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i <= to; ++i) fn(int32_t(i));
+    };
+    if (a0 > a1) return run(b0, b1);
+    if (b0 > b1) return run(a0, a1);
+    if (a0 > b0) {
+        std::swap(a0, b0);
+        std::swap(a1, b1);
+    }
+    if (b0 <= a1 + 1) return run(a0, std::max(a1, b1));
+    run(a0, a1);
+    run(b0, b1);
+}
+
+// The four mirror images (cx ± dx, cy ± dy) of one outline point, given to
+// point(x, y); with Clip only those inside the viewport, the sums taken
+// without overflow.
+template <bool Clip, class Point>
+inline void mirror4(int32_t cx, int32_t cy, int32_t dx, int32_t dy, Point point) {
+    if constexpr (Clip) {
+        const Viewport &v = draw_state.viewport;
+        const int64_t xs[2] = {int64_t(cx) - dx, int64_t(cx) + dx}, ys[2] = {int64_t(cy) - dy, int64_t(cy) + dy};
+        for (int64_t y : ys)
+            for (int64_t x : xs)
+                if (x >= v.left && x < v.right && y >= v.top && y < v.bottom) point(int32_t(x), int32_t(y));
+    } else {
+        point(cx - dx, cy - dy);
+        point(cx + dx, cy - dy);
+        point(cx - dx, cy + dy);
+        point(cx + dx, cy + dy);
+    }
+}
+
+// Every point of an ellipse outline, in two passes, rows then columns, so
+// that steep and shallow parts both come out closed: (cx ± hw(i), cy ± i)
+// for i < ry and (cx ± j, cy ± hh(j)) for j < rx. With Clip only the offsets
+// whose points can be visible are visited.
+template <bool Clip, class Point>
+void outline_points(int32_t cx, int32_t cy, int32_t rx, int32_t ry, Point point) {
+    auto by_row = [&](int32_t i) { mirror4<Clip>(cx, cy, half_width(i, rx, ry), i, point); };
+    auto by_column = [&](int32_t j) { mirror4<Clip>(cx, cy, j, half_width(j, ry, rx), point); };
+    if constexpr (Clip) {
+        const Viewport &v = draw_state.viewport;
+        visible_offsets(cy, ry, v.top, v.bottom, by_row);
+        visible_offsets(cx, rx, v.left, v.right, by_column);
+    } else {
+        for (int32_t i = 0; i < ry; ++i) by_row(i);
+        for (int32_t j = 0; j < rx; ++j) by_column(j);
+    }
+}
+
 // ---- Solid outlines: plain stores of the pixel value ---------------------
 
-// Whether (x, y), reckoned in 64 bits (a centre and a radius near the ends of
-// the integer range), lies inside the viewport.
-inline bool visible(const Viewport &v, int64_t x, int64_t y) {
-    return x >= v.left && x < v.right && y >= v.top && y < v.bottom;
-}
-
-// Stores value at (x, y); with Clip only inside the viewport.
-template <class F, bool Clip>
-inline void put(const Buffer &b, const Viewport &v, int64_t x, int64_t y, uint32_t value) {
-    if constexpr (Clip)
-        if (!visible(v, x, y)) return;
-    F::store(b.at(int32_t(x), int32_t(y)), value);
-}
-
-// The four mirror images (cx ± dx, cy ± dy) of one outline point.
-template <class F, bool Clip>
-inline void put4(const Buffer &b, const Viewport &v, int64_t cx, int64_t cy, int64_t dx, int64_t dy, uint32_t value) {
-    put<F, Clip>(b, v, cx - dx, cy - dy, value);
-    put<F, Clip>(b, v, cx + dx, cy - dy, value);
-    put<F, Clip>(b, v, cx - dx, cy + dy, value);
-    put<F, Clip>(b, v, cx + dx, cy + dy, value);
-}
-
-// Eight-way symmetric circle outline.
+// A circle is the ellipse of equal radii: both passes give its eight-way
+// symmetric points.
 template <class F, bool Clip>
 void circle_points(int32_t cx, int32_t cy, int32_t r, uint32_t value) {
     const Buffer &b = draw_state.dest;
-    const Viewport &v = draw_state.viewport;
-    if constexpr (Clip) {
-        // Plain stores: the row and column halves may come in either order.
-        visible_offsets(cy, r, v.top, v.bottom,
-                        [&](int32_t i) { put4<F, Clip>(b, v, cx, cy, half_width(i, r, r), i, value); });
-        visible_offsets(cx, r, v.left, v.right,
-                        [&](int32_t i) { put4<F, Clip>(b, v, cx, cy, i, half_width(i, r, r), value); });
-        return;
-    }
-    for (int32_t i = 0; i < r; ++i) {
-        int32_t hw = half_width(i, r, r);
-        put4<F, Clip>(b, v, cx, cy, hw, i, value);
-        put4<F, Clip>(b, v, cx, cy, i, hw, value);
-    }
+    outline_points<Clip>(cx, cy, r, r, [&](int32_t x, int32_t y) { F::store(b.at(x, y), value); });
 }
 
-// Ellipse outline in two passes, rows then columns, so that steep and
-// shallow parts both come out closed.
 template <class F, bool Clip>
 void ellipse_points(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value) {
     const Buffer &b = draw_state.dest;
-    const Viewport &v = draw_state.viewport;
-    auto row = [&](int32_t i) { put4<F, Clip>(b, v, cx, cy, half_width(i, rx, ry), i, value); };
-    auto column = [&](int32_t j) { put4<F, Clip>(b, v, cx, cy, j, half_width(j, ry, rx), value); };
-    if constexpr (Clip) {
-        visible_offsets(cy, ry, v.top, v.bottom, row);
-        visible_offsets(cx, rx, v.left, v.right, column);
-        return;
-    }
-    for (int32_t i = 0; i < ry; ++i) row(i);
-    for (int32_t j = 0; j < rx; ++j) column(j);
+    outline_points<Clip>(cx, cy, rx, ry, [&](int32_t x, int32_t y) { F::store(b.at(x, y), value); });
 }
 
 using CircleFn = void (*)(int32_t cx, int32_t cy, int32_t r, uint32_t value);
@@ -208,34 +196,10 @@ QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t
     int32_t m = mode & 0xFFF0;
     if (m == 0) return;
     uint32_t value = rgb_for_buffer(colour, draw_state.dest.format);
-    // A crossing outline's points beyond the integer range are outside the
-    // viewport: Olvane_Dot would clip them.
-    const Viewport &v = draw_state.viewport;
-    auto point = [&](int64_t x, int64_t y) {
-        if (inside) Olvane_DrawPixel(int32_t(x), int32_t(y), value, m);
-        else if (visible(v, x, y)) Olvane_Dot(int32_t(x), int32_t(y), colour, m);
-    };
-    auto row = [&](int64_t i) {
-        int64_t hw = half_width(int32_t(i), rx, ry);
-        point(cx - hw, cy - i);
-        point(cx + hw, cy - i);
-        point(cx - hw, cy + i);
-        point(cx + hw, cy + i);
-    };
-    auto column = [&](int64_t j) {
-        int64_t hh = half_width(int32_t(j), ry, rx);
-        point(cx - j, cy - hh);
-        point(cx + j, cy - hh);
-        point(cx - j, cy + hh);
-        point(cx + j, cy + hh);
-    };
-    if (inside) {
-        for (int32_t i = 0; i < ry; ++i) row(i);
-        for (int32_t j = 0; j < rx; ++j) column(j);
-        return;
-    }
-    visible_offsets(cy, ry, v.top, v.bottom, row);
-    visible_offsets(cx, rx, v.left, v.right, column);
+    // Points outside the viewport are left out before the clipping writer
+    // would drop them.
+    if (inside) outline_points<false>(cx, cy, rx, ry, [&](int32_t x, int32_t y) { Olvane_DrawPixel(x, y, value, m); });
+    else outline_points<true>(cx, cy, rx, ry, [&](int32_t x, int32_t y) { Olvane_Dot(x, y, colour, m); });
 }
 
 QUORB_API(void) Olvane_OpenCircle(int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode) {

@@ -1,7 +1,8 @@
 ; The demo host's drawing sample: a 640 x 480 stand-in screen, two images
 ; made for it (one drawn by the software rasteriser, one a DirectDraw
-; surface), and the VM's drawing commands on all three. The host writes the
-; screen to a PNG file at the end.
+; surface), the VM's drawing commands on all three and a few image effects
+; (a faded band, a mirrored and a scaled sprite, a greyed and blurred panel).
+; The host writes the screen to a PNG file at the end.
 ;
 ; Colours are 0x00RRGGBB. Box, circle and ellipse modes: bit 0 an outline,
 ; bit 1 a filled box, bits 4 to 15 the draw mode (16 blends by the ink alpha).
@@ -75,6 +76,33 @@ balls:  BLIT    %ball, %bx, 400, 1
         BLIT    %panel, 30, 30, 0
         BLIT    %panel, 580, 200, 0
 
+; image effects. A faded band across the sky: the screen's viewport narrowed
+; to the band, faded to 45 %, then given back
+        VIEWPORT %screen, 0, 300, 640, 340
+        FADE    %screen, 45
+        VIEWPORT %screen, 0, 0, 640, 480
+
+; a fish (an FX image) swimming right, and its mirror image swimming left
+        IMAGE   %fish, 64, 32, 2
+        SURFACE %fish
+        CLS     0xFF00FF
+        ELLIPSE 36, 16, 24, 12, 0xF0A030, 0
+        BOX     2, 4, 14, 28, 0xD08020, 2
+        CIRCLE  50, 12, 3, 0x000000, 0
+        LINE    30, 6, 30, 26, 0x804010, 1
+        MASK    %fish, 0xFF00FF
+        SURFACE %screen
+        BLIT    %fish, 60, 300, 1
+        MIRROR  %fish, 1, 0
+        BLIT    %fish, 160, 300, 1
+
+; the ball scaled to twice its size, and the panel grey and blurred
+        SCALE   %ok, %ball, 2.0, 2.0, 0
+        BLIT    %ball, 420, 370, 1
+        GREY    %panel
+        BLUR    %panel, 9.0
+        BLIT    %panel, 30, 120, 0
+
 ; a dotted border drawn pixel by pixel
         MOVE    %d, 0
 border: DOT     %d, 0, 0xFFFF00, 1
@@ -83,6 +111,7 @@ border: DOT     %d, 0, 0xFFFF00, 1
         JUMP_IF_LT %d, 640, border
 
         DELETE_IMAGE %ball              ; the host deletes the panel at the end
+        DELETE_IMAGE %fish
         STR     $w, %screen
         CONCAT  $msg, "drawn on the screen in bank ", $w
         PRINT   $msg

@@ -201,6 +201,12 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
 
     int32_t *pc = code + start;
     int32_t remaining = budget;
+    // The last target NEXT or JUMP took, as a code word and as an address: a
+    // loop that goes round again compares the word instead of waiting for
+    // the address worked out from it, so the next instruction's operands can
+    // be fetched at once. Always jump_at == code + jump_word.
+    int32_t jump_word = 0;
+    int32_t *jump_at = code;
     program->last_state = 1;
     if (budget <= 0) goto stop;
 
@@ -237,11 +243,32 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
     } while (0)
 #define UNCOUNTED DISPATCH()
 #define BRANCH(cond, target, len) pc = (cond) ? code + (target) : pc + (len)
+    // A jump to a code word through the one-entry target cache. The update is a
+    // real branch: a conditional move would make the address wait for the
+    // word again.
+#define JUMP_TO(word)                                                     \
+    do {                                                                  \
+        int32_t w_ = (word);                                              \
+        if (__builtin_expect(w_ != jump_word, 0)) {                       \
+            asm volatile("" : "+r"(w_));                                  \
+            jump_word = w_;                                               \
+            jump_at = code + w_;                                          \
+        }                                                                 \
+        pc = jump_at;                                                     \
+    } while (0)
     // Typed arithmetic: the destination kind picks integer or floating.
+    // Two single-precision operands are worked on in single precision: one
+    // operation of two floats rounded once to single gives the same value
+    // as the operation rounded first to double, then to single (double has
+    // more than twice single's precision plus two bits), and it keeps the
+    // conversions off a running sum's chain.
 #define TYPED(int_op, float_expr)                                         \
     if (IS_INT(1)) {                                                      \
         int32_t a = AS_INT(3), b = AS_INT(5);                             \
         ints[pc[2]] = int_op(a, b);                                       \
+    } else if (pc[3] == op::KIND_FLOAT && pc[5] == op::KIND_FLOAT) {      \
+        float a = floats[pc[4]], b = floats[pc[6]];                       \
+        floats[pc[2]] = static_cast<float>(float_expr);                   \
     } else {                                                              \
         double a = AS_FLOAT(3), b = AS_FLOAT(5);                          \
         floats[pc[2]] = static_cast<float>(float_expr);                   \
@@ -287,7 +314,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
         L_ADD: TYPED(wrap_add, a + b);
         L_SUB: TYPED(wrap_sub, a - b);
         L_MUL: TYPED(wrap_mul, a * b);
-        L_DIV: TYPED(wrap_div, b == 0.0 ? 0.0 : a / b);
+        L_DIV: TYPED(wrap_div, b == 0 ? 0 : a / b);
         L_ADD_INT: INT_ONLY(wrap_add);
         L_SUB_INT: INT_ONLY(wrap_sub);
         L_MUL_INT: INT_ONLY(wrap_mul);
@@ -323,7 +350,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
 
         // ---- counted: jumps and loops ----------------------------------
         L_JUMP:
-            pc = code + pc[1];
+            JUMP_TO(pc[1]);
             COUNTED;
         L_JUMP_IF_FALSE:
         L_JUMP_IF_FALSE_2:
@@ -335,7 +362,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
                 int32_t m = wrap_add(*counter, 1);
                 if (__builtin_expect(m <= ints[pc[4]], 1)) {
                     *counter = m;
-                    pc = code + pc[5];
+                    JUMP_TO(pc[5]);
                 } else {
                     pc += 6;
                 }
@@ -426,6 +453,7 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
 #undef COUNTED
 #undef UNCOUNTED
 #undef BRANCH
+#undef JUMP_TO
 #undef TYPED
 #undef INT_ONLY
 #undef LOGIC

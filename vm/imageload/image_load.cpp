@@ -1,9 +1,9 @@
 // The picture-file exports: a file channel as the loaders' source, plain
-// banks as their memory. Kept out of the standalone loader builds (fuzzing,
-// unit tests), which have no bank table or channels.
+// banks as their memory. The pure decoders live in decode/; this glue is
+// kept out of the standalone builds (fuzzing, unit tests, benchmarks).
 #include "banks/bank_table.h"
 #include "files/channel.h"
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 #include "quorb_vm.h"
 
 namespace qi = quorb::imageload;

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -61,12 +60,5 @@ int32_t available_physical_memory() {
 }
 
 bool change_directory(const char *path) { return path && chdir(path) == 0; }
-
-int32_t window_instance(int32_t window) {
-    if (window == 0) return 0;
-    // The host program's own module, the owner of every window it makes.
-    static void *const self = dlopen(nullptr, RTLD_LAZY);
-    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(self));
-}
 
 }  // namespace quorb::platform

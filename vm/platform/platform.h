@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/window_system.h"
+
 namespace quorb::platform {
 
 // ---- Modules -------------------------------------------------------------
@@ -48,7 +50,33 @@ int32_t available_physical_memory();
 bool change_directory(const char *path);
 
 // The module instance that owns a window (0 for window 0). POSIX has no such
-// thing: any other window reads as the host program's own module handle.
+// thing: a stand-in window reads as the instance it was made with, any other
+// window (or a stand-in made with instance 0) as the host program's own
+// module handle.
 int32_t window_instance(int32_t window);
+
+
+// ---- Windows ---------------------------------------------------------------
+// Windows: the real window functions. POSIX: the process's window system
+// (window_system.h); without one every call fails. Every call answers false
+// or 0 for window 0 and for a window that does not exist.
+
+// Reads the placement (its length field set to 44 first).
+bool window_get_placement(int32_t window, WindowPlacement *out);
+bool window_set_placement(int32_t window, const WindowPlacement &placement);
+
+// Move the top-left corner / set the size, neither changing the stacking
+// order nor activating the window.
+bool window_move(int32_t window, int32_t x, int32_t y);
+bool window_resize(int32_t window, int32_t width, int32_t height);
+
+// Copies at most size - 1 characters of the title and a zero byte; returns
+// the count copied, -1 (out empty) when the window does not exist.
+int32_t window_get_title(int32_t window, char *out, int32_t size);
+bool window_set_title(int32_t window, const char *title);
+
+// The client area of a full-screen window; 0 x 0 when there is no window
+// system.
+void full_screen_size(int32_t *width, int32_t *height);
 
 }  // namespace quorb::platform

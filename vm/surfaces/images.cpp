@@ -192,6 +192,14 @@ int32_t fx_pitch(int32_t width, int32_t format) {
 
 uint32_t colour_for_format(uint32_t colour, int32_t format) { return olvane::rgb_for_buffer(colour, format); }
 
+dx::IDirectDrawSurface7 *new_video_surface(const QuorbScreenRecord *screen, int32_t w, int32_t h, bool sysmem) {
+    return create_video(screen, w, h, sysmem);
+}
+
+dx::IDirectDrawSurface7 *new_texture_surface(const QuorbScreenRecord *screen, int32_t w, int32_t h) {
+    return create_texture(screen, w, h);
+}
+
 }  // namespace quorb::surfaces
 
 namespace sf = quorb::surfaces;

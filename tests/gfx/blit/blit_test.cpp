@@ -140,6 +140,89 @@ TEST_F(Blit, EveryFormatPair) {
             }
 }
 
+// Opaque copies within one format: every row length from one pixel to past
+// the short-row copies, at destination columns of every alignment.
+TEST_F(Blit, OpaqueCopiesOfEveryRowLength) {
+    for (int32_t f : all_formats)
+        for (int32_t mmx : mmx_states())
+            for (int32_t w = 1; w <= 72; ++w)
+                for (int32_t dx : {0, 1, 3}) {
+                    Olvane_SetMMXState(mmx);
+                    GuardedBuffer src(w + 2, 3, f), dest(w + 4, 3, f);
+                    fill_random(src, uint32_t(w * 7 + f));
+                    fill_random(dest, uint32_t(w + 100));
+                    dest.bind();
+                    Olvane_SetSrcBuffer(src.pixels(), src.pitch(), f);
+                    Picture want = picture_of(dest), sp = picture_of(src);
+                    for (int32_t y = 0; y < 2; ++y)
+                        for (int32_t x = 0; x < w; ++x) want.at(dx + x, 1 + y) = sp.at(2 + x, y);
+                    auto before = dest.snapshot();
+                    Olvane_Blit(2, 0, 2 + w, 2, dx, 1, 0, 0);
+                    ASSERT_TRUE(same(dest, want)) << "format " << f << " width " << w << " at " << dx << " mmx " << mmx;
+                    ASSERT_TRUE(dest.unchanged_outside(before, {dx, 1, dx + w, 3}));
+                }
+}
+
+// A picture blitted onto itself along its own rows: each row comes out as if
+// the source row had been read whole before any pixel was written.
+TEST_F(Blit, OpaqueCopyOntoItselfAlongTheRow) {
+    for (int32_t f : all_formats)
+        for (int32_t mmx : mmx_states())
+            for (int32_t w : {3, 8, 16, 21, 40, 64})
+                for (int32_t shift : {-5, -1, 1, 2, 7}) {
+                    Olvane_SetMMXState(mmx);
+                    GuardedBuffer buf(w + 14, 2, f);
+                    fill_random(buf, uint32_t(w * 3 + shift + 50));
+                    buf.bind();
+                    Olvane_SetSrcBuffer(buf.pixels(), buf.pitch(), f);
+                    Picture want = picture_of(buf), before = want;
+                    for (int32_t y = 0; y < 2; ++y)
+                        for (int32_t x = 0; x < w; ++x) want.at(6 + shift + x, y) = before.at(6 + x, y);
+                    Olvane_Blit(6, 0, 6 + w, 2, 6 + shift, 0, 0, 0);
+                    ASSERT_TRUE(same(buf, want)) << "format " << f << " width " << w << " shift " << shift;
+                    ASSERT_TRUE(buf.guards_intact());
+                }
+}
+
+// Alpha sources onto every other format: all 256 alphas over random
+// colours, with and without the mask colour, on rows whose lengths leave
+// every kind of tail, against the rule pixel by pixel.
+TEST_F(Blit, AlphaSourcesAtEveryAlpha) {
+    for (int32_t d : {F565, F555, RGB24, XRGB})
+        for (int32_t mmx : mmx_states())
+            for (int32_t mode : {0, 1})
+                for (int32_t w : {64, 67, 70}) {
+                    Olvane_SetMMXState(mmx);
+                    const int32_t h = 6;
+                    GuardedBuffer src(w, h, ARGB), dest(w + 1, h, d);
+                    fill_random(src, uint32_t(d * 13 + w));
+                    fill_random(dest, uint32_t(d + w));
+                    Rng rng{uint32_t(w + mode)};
+                    const uint32_t mask = rng.next() & 0xFFFFFF;
+                    const PairRule r{d, ARGB, SRC, TO_DEST, true};
+                    const uint32_t hit = compare_value(r, mask);
+                    for (int32_t y = 0; y < h; ++y)
+                        for (int32_t x = 0; x < w; ++x) {
+                            const uint32_t a = uint32_t(y * w + x) * 7 % 256;
+                            src.set(x, y, (src.get(x, y) & 0xFFFFFF) | a << 24);
+                            // Whole groups of one kind too: all left out, all copied.
+                            if (y == 3) src.set(x, y, src.get(x, y) & 0xFFFFFF);
+                            if (y == 4) src.set(x, y, src.get(x, y) | 0xFF000000);
+                            if ((x + y) % 5 == 2) src.set(x, y, hit);
+                        }
+                    dest.bind();
+                    Olvane_SetSrcBuffer(src.pixels(), src.pitch(), ARGB);
+                    Picture want = picture_of(dest), sp = picture_of(src);
+                    for (int32_t y = 0; y < h; ++y)
+                        for (int32_t x = 0; x < w; ++x)
+                            want.at(1 + x, y) = expected(r, sp.at(x, y), want.at(1 + x, y), mode & 1, mask);
+                    auto before = dest.snapshot();
+                    Olvane_Blit(0, 0, w, h, 1, 0, mask, mode);
+                    ASSERT_TRUE(same(dest, want)) << "dest " << d << " width " << w << " mode " << mode << " mmx " << mmx;
+                    ASSERT_TRUE(dest.unchanged_outside(before, {1, 0, 1 + w, h}));
+                }
+}
+
 TEST_F(Blit, AlphaDestinationsTakeOnlyAlphaSources) {
     for (int32_t s : {F565, F555, RGB24, XRGB, 0, 6})
         for (int32_t mode : {0, 1}) {

@@ -505,4 +505,80 @@ TEST_F(Circles, SolidOutlineOnAlphaBuffersStoresWords) {
     }
 }
 
+// How many times each point of an outline falls inside the viewport, from
+// every offset of both passes, whatever the radius.
+std::map<std::pair<int32_t, int32_t>, uint32_t> visible_occurrences(int64_t cx, int64_t cy, int32_t rx, int32_t ry,
+                                                                    const Rect &v) {
+    std::map<std::pair<int32_t, int32_t>, uint32_t> n;
+    auto add = [&](int64_t x, int64_t y) {
+        if (x >= v.left && x < v.right && y >= v.top && y < v.bottom) ++n[{int32_t(x), int32_t(y)}];
+    };
+    for (int32_t i = 0; i < ry; ++i) {
+        // Rows far from the viewport cannot show; the half-width is only
+        // worked out for the others.
+        if (cy + i < v.top - 1 && cy - i < v.top - 1) continue;
+        if (cy - i >= v.bottom + 1 && cy + i >= v.bottom + 1) continue;
+        int32_t h = hw(i, rx, ry);
+        for (int32_t sx : {-1, 1})
+            for (int32_t sy : {-1, 1}) add(cx + sx * h, cy + sy * i);
+    }
+    for (int32_t j = 0; j < rx; ++j) {
+        if (cx + j < v.left - 1 && cx - j < v.left - 1) continue;
+        if (cx - j >= v.right + 1 && cx + j >= v.right + 1) continue;
+        int32_t h = hw(j, ry, rx);
+        for (int32_t sx : {-1, 1})
+            for (int32_t sy : {-1, 1}) add(cx + sx * j, cy + sy * h);
+    }
+    return n;
+}
+
+struct HugeOutline {
+    const char *what;
+    int32_t cx, cy, rx, ry;
+    bool shows = true;
+};
+
+class HugeOutlines : public ::testing::TestWithParam<HugeOutline> {
+protected:
+    static void SetUpTestSuite() { Olvane_Init_Lib(); }
+};
+
+// Outlines far larger than the viewport that cross it: exactly the points
+// of every offset that land inside, solid and under a draw mode (ADD over
+// black shows how often each point was drawn).
+TEST_P(HugeOutlines, ShowExactlyTheirVisiblePoints) {
+    const HugeOutline &c = GetParam();
+    const Rect view{8, 6, 120, 90};
+    const auto want = visible_occurrences(c.cx, c.cy, c.rx, c.ry, view);
+    EXPECT_EQ(!want.empty(), c.shows) << c.what;
+    for (int32_t format : {F565, XRGB})
+        for (int32_t mode : {1, 64 | 1}) {
+            GuardedBuffer buf(128, 96, format);
+            buf.fill(0);
+            buf.bind(view);
+            auto before = buf.snapshot();
+            if (c.rx == c.ry) Olvane_Circle(c.cx, c.cy, c.rx, 0x000010, mode);
+            else Olvane_Ellipse(c.cx, c.cy, c.rx, c.ry, 0x000010, mode);
+            const uint32_t one = format == F565 ? 0x0002 : 0x10;
+            for (int32_t y = 0; y < 96; ++y)
+                for (int32_t x = 0; x < 128; ++x) {
+                    auto it = want.find({x, y});
+                    uint32_t n = it == want.end() ? 0 : it->second;
+                    ASSERT_EQ(buf.get(x, y), mode == 1 ? (n ? one : 0) : one * n)
+                        << c.what << " format " << format << " mode " << mode << " at " << x << ", " << y;
+                }
+            EXPECT_TRUE(buf.unchanged_outside(before, view)) << c.what;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CrossingTheViewport, HugeOutlines,
+    ::testing::Values(HugeOutline{"circle through the top rows", 60, 200030, 200000, 200000},
+                      HugeOutline{"circle through the left columns", -199940, 50, 200000, 200000},
+                      HugeOutline{"circle round the viewport", 60, 50, 200000, 200000, false},
+                      HugeOutline{"circle through a corner", 141431, 141427, 200000, 200000},
+                      HugeOutline{"wide ellipse through the bottom rows", 70, -2950, 300000, 3000},
+                      HugeOutline{"tall ellipse through the right columns", 2115, 40, 2000, 250000},
+                      HugeOutline{"ellipse with its centre far to the left", -1000000, 40, 1000100, 400}));
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "reference.h"
 
@@ -115,6 +116,55 @@ TEST(BoxFill, BlendGoesThroughTheFlatFillerThresholds) {
     Olvane_Box(0, 0, 8, 8, 0xFFFFFF, BLEND | 2);
     Olvane_SetInkAlpha(255);
     EXPECT_EQ(buf.get(3, 3), 0xFFFFu);
+}
+
+// Solid boxes with rows long enough for the widest stores: every format,
+// every start column up to a 32-byte step, tails of every length, rows with
+// padding between them and rows that run on into each other.
+TEST(BoxFill, LongSolidRowsInEveryFormat) {
+    for (int32_t format : all_formats)
+        for (int32_t mmx : mmx_states())
+            for (int32_t left = 0; left < 10; ++left)
+                for (int32_t width : {511, 512, 517, 600}) {
+                    Olvane_SetMMXState(mmx);
+                    const int32_t w = 620, pitch = w * bytes_of(format) + 8;
+                    GuardedBuffer buf(w, 4, format, pitch);
+                    buf.fill(0x00010203 & value_mask(format));
+                    buf.bind();
+                    auto before = buf.snapshot();
+                    Olvane_Box(left, 1, left + width, 3, 0x00F0E0D0, 2);
+                    const uint32_t want = to_format(0x00F0E0D0, format);
+                    for (int32_t y = 1; y < 3; ++y)
+                        for (int32_t x = left; x < left + width; ++x)
+                            ASSERT_EQ(buf.get(x, y), want) << "format " << format << " left " << left << " width "
+                                                           << width << " at " << x << ", " << y << " mmx " << mmx;
+                    ASSERT_TRUE(buf.unchanged_outside(before, {left, 1, left + width, 3}));
+                }
+}
+
+TEST(BoxFill, SolidRowsWithoutGapsAndAtAnOddAddress) {
+    for (int32_t mmx : mmx_states()) {
+        Olvane_SetMMXState(mmx);
+        // Rows that follow each other without a gap are filled as one run.
+        GuardedBuffer whole(300, 9, XRGB);
+        whole.fill(0);
+        whole.bind();
+        auto before = whole.snapshot();
+        Olvane_Box(0, 2, 300, 8, 0x00ABCDEF, 2);
+        for (int32_t y = 2; y < 8; ++y)
+            for (int32_t x = 0; x < 300; ++x) ASSERT_EQ(whole.get(x, y), 0x00ABCDEFu) << x << ", " << y;
+        EXPECT_TRUE(whole.unchanged_outside(before, {0, 2, 300, 8}));
+        // 16-bit pixels starting at an odd address: every store unaligned.
+        std::vector<uint8_t> raw(2 * 700 + 3, 0x5A);
+        Olvane_SetBuffer(raw.data() + 1, 2 * 700, F565);
+        Olvane_SetBufferViewPort(0, 0, 700, 1);
+        Olvane_Box(0, 0, 700, 1, 0x00FF00FF, 2);
+        EXPECT_EQ(raw[0], 0x5A);
+        for (int32_t x = 0; x < 700; ++x)
+            ASSERT_EQ(raw[1 + 2 * x] | raw[2 + 2 * x] << 8, 0xF81F) << x;
+        EXPECT_EQ(raw[1401], 0x5A);
+        EXPECT_EQ(raw[1402], 0x5A);
+    }
 }
 
 TEST(ShadeBox, RowsRunDownTheEdges) {

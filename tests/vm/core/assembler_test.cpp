@@ -3,10 +3,16 @@
 // carried out by its runner through the VM's string banks.
 #include <sstream>
 
+#include <cstdio>
+#include <fstream>
+
 #include "assembler.h"
+#include "exports.h"
 #include "host_ops.h"
+#include "png_writer.h"
 #include "runner.h"
 #include "standin/standin.h"
+#include "../imageload/writers.h"
 #include "vm_fixture.h"
 
 namespace quorb::test {
@@ -96,6 +102,15 @@ TEST(Assembler, Errors) {
         {"  STR $a, %n, 2\n", "line 1: STR takes 2 operand(s)"},
         {"  BOX $a, 1, 2, 3, 4, 5\n", "line 1: expected a number: $a"},
         {"  SCREEN 3\n", "line 1: a constant cannot be written"},
+        // INVOKE checks the export's own parameter list
+        {"  INVOKE No_Such_Export, 1\n", "line 1: no export named No_Such_Export"},
+        {"  INVOKE Quorb_Box, 1, 2, 3\n", "line 1: Quorb_Box takes 6 operand(s)"},
+        {"  INVOKE\n", "line 1: INVOKE takes an export name"},
+        {"  INVOKE_TO %r\n", "line 1: INVOKE_TO takes a destination and an export name"},
+        {"  INVOKE_TO %r, Quorb_Cls, 0\n", "line 1: Quorb_Cls gives no result"},
+        {"  INVOKE_TO 3, VM_Alloc, 16\n", "line 1: a constant cannot be written"},
+        {"  INVOKE_TO $s, VM_Alloc, 16\n", "line 1: expected a number: $s"},
+        {"  INVOKE Olvane_FillRect_Blur, 0, \"9\"\n", "line 1: expected a number: \"9\""},
     };
     for (const Bad &b : bad) {
         Assembly a;
@@ -291,6 +306,166 @@ TEST(HostRunner, DrawsOnTheScreenAndTakesItsPicture) {
     quorb::host::RunReport quiet = quorb::host::run(must_assemble("  PRINT 1\n"), out);
     EXPECT_FALSE(quiet.drew);
     EXPECT_TRUE(quiet.screen.rgb.empty());
+}
+
+TEST(Assembler, InvokeNamesTheExportAndItsDestination) {
+    Assembly a = must_assemble(
+        "  INVOKE Quorb_Cls, 0x123456\n"
+        "  INVOKE_TO #s, Quorb_Sin, 30.0\n");
+    const int32_t cls = quorb::host::find_export("Quorb_Cls"), sin = quorb::host::find_export("Quorb_Sin");
+    ASSERT_GE(cls, 0);
+    ASSERT_GE(sin, 0);
+    const std::vector<int32_t> expected = {
+        quorb::host::HOST_INVOKE, cls, 0, 0, 1, op::KIND_INT, 0,                          // result dropped
+        quorb::host::HOST_INVOKE, sin, op::KIND_FLOAT, 0, 1, op::KIND_FLOAT, 1,           // into #s
+        quorb::host::HOST_END};
+    EXPECT_EQ(a.code, expected);
+}
+
+// INVOKE reads each argument by its parameter's type and hands back the
+// result by the destination's kind: integers, floats (truncated into an
+// integer variable), string handles, string characters for pointers.
+TEST(HostRunner, InvokeCallsExportsByTheirParameterTypes) {
+    Assembly a = must_assemble(
+        "  INVOKE_TO %len, VM_StrLen, \"hello\"\n"                // an integer parameter: the bank handle
+        "  INVOKE_TO %copy, VM_NewStrFromPtr, \"abc\"\n"            // a pointer parameter: the characters
+        "  INVOKE_TO %dir, VM_StrLen, %copy\n"
+        "  INVOKE_TO #half, Quorb_Sin, 30\n"                       // a float result into a float
+        "  INVOKE_TO %deg, Quorb_Sin, 90.0\n"                      // ... truncated into an integer
+        "  INVOKE_TO %bank, VM_Alloc, 64\n"
+        "  INVOKE_TO %at, VM_BankPtr, %bank\n"                     // an address into an integer
+        "  INVOKE Quorb_PokeIntRect, %at, 7, -8, 9, 10\n"
+        "  ADD %at, %at, 4\n"
+        "  INVOKE_TO %second, Quorb_PeekINT, %at\n"
+        "  PRINT %len, %dir, #half, %deg, %second\n"
+        "  END\n");
+    std::ostringstream out;
+    quorb::host::RunReport rep = quorb::host::run(a, out);
+    ASSERT_TRUE(rep.error.empty()) << rep.error;
+    EXPECT_TRUE(rep.ended);
+    EXPECT_EQ(out.str(), "5 3 0.5 1 -8\n");
+}
+
+// FRAME counts frames; --frames stops the run after the last one asked for,
+// with the picture as that frame left it.
+TEST(HostRunner, FramesAndTheFrameLimit) {
+    Assembly a = must_assemble(
+        "  MOVE %x, 0\n"
+        "top: CLS 0\n"
+        "  ADD %x2, %x, 10\n"
+        "  BOX %x, 0, %x2, 10, 0xFFFFFF, 2\n"
+        "  FRAME\n"
+        "  ADD %x, %x, 10\n"
+        "  JUMP_IF_LT %x, 100, top\n"
+        "  END\n");
+    std::ostringstream out;
+    quorb::host::RunOptions limited;
+    limited.frames = 3;
+    quorb::host::RunReport rep = quorb::host::run(a, out, limited);
+    ASSERT_TRUE(rep.error.empty()) << rep.error;
+    EXPECT_EQ(rep.frames, 3);
+    EXPECT_FALSE(rep.ended);
+    auto lit = [&](int x) { return rep.screen.rgb.at(static_cast<size_t>(x) * 3) == 0xFF; };
+    EXPECT_TRUE(lit(20));  // the third frame's box: 20 .. 29
+    EXPECT_FALSE(lit(10));
+    EXPECT_FALSE(lit(30));
+    quorb::host::RunReport whole = quorb::host::run(a, out);
+    EXPECT_EQ(whole.frames, 10);
+    EXPECT_TRUE(whole.ended);
+}
+
+// The window and mouse records a program gets: the window commands work on
+// the host's (stand-in) window, the mouse reads the stand-in mouse, and the
+// close-request counter goes through Quorb_GetWindowClose.
+TEST(HostRunner, WindowAndMouseRecords) {
+    Assembly a = must_assemble(
+        "  WINDOW %w\n"
+        "  MOUSE %m\n"
+        "  INVOKE_TO %width, Quorb_GetWindowWidth, %w\n"
+        "  INVOKE_TO %height, Quorb_GetWindowHeight, %w\n"
+        "  INVOKE_TO %moved, Quorb_PositionWindow, %w, 50, 60\n"
+        "  INVOKE_TO %x, Quorb_GetWindowX, %w\n"
+        "  INVOKE_TO %close, Quorb_GetWindowClose, %w\n"
+        "  INVOKE_TO %got, Quorb_MouseAquire, %m\n"
+        "  INVOKE Quorb_MouseUpdateInputState, %m\n"
+        "  INVOKE_TO %mx, Quorb_MouseX, %m\n"
+        "  INVOKE_TO %my, Quorb_MouseY, %m\n"
+        "  PRINT %width, %height, %moved, %x, %close, %got, %mx, %my\n"
+        "  END\n");
+    std::ostringstream out;
+    quorb::host::RunReport rep = quorb::host::run(a, out);
+    ASSERT_TRUE(rep.error.empty()) << rep.error;
+#ifdef _WIN32
+    // Headless on Windows there is no window: the record names none.
+    EXPECT_EQ(out.str(), "0 0 0 0 0 1 320 240\n");
+#else
+    EXPECT_EQ(out.str(), "640 480 1 50 0 1 320 240\n");
+#endif
+}
+
+// LOAD_IMAGE: a picture file (here one the host's own PNG writer wrote)
+// becomes an image; pixels the file makes transparent get the mask colour.
+TEST(HostRunner, LoadImageReadsAPictureFile) {
+    quorb::host::Picture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    std::string error;
+    ASSERT_TRUE(quorb::host::write_png("host_picture.png", picture, error)) << error;
+    Assembly a = must_assemble(
+        "  LOAD_IMAGE %img, \"host_picture.png\"\n"
+        "  LOAD_IMAGE %none, \"no_such_picture.png\"\n"
+        "  INVOKE_TO %w, Quorb_SurfaceWidth, %img\n"
+        "  INVOKE_TO %h, Quorb_SurfaceHeight, %img\n"
+        "  INVOKE_TO %mask, Quorb_ImageGetMaskColour, %img\n"
+        "  SURFACE %img\n"
+        "  INVOKE_TO %a, Quorb_Point, 0, 0\n"
+        "  INVOKE_TO %b, Quorb_Point, 2, 1\n"
+        "  SCREEN %s\n"
+        "  SURFACE %s\n"
+        "  BLIT %img, 10, 10, 0\n"
+        "  PRINT %none, %w, %h, %mask, %a, %b\n"
+        "  END\n");
+    std::ostringstream out;
+    quorb::host::RunReport rep = quorb::host::run(a, out);
+    std::remove("host_picture.png");
+    ASSERT_TRUE(rep.error.empty()) << rep.error;
+    EXPECT_EQ(out.str(), "0 3 2 16711935 16711680 4608090\n");  // 0xFF00FF, 0xFF0000, 0x46505A
+    // The host's PNG writer round trip, seen in the picture of the screen.
+    auto px = [&](int x, int y) {
+        const uint8_t *p = rep.screen.rgb.data() + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(px(11, 10), 0x00FF00u);
+    EXPECT_EQ(px(10, 11), 0x0A141Eu);
+}
+
+// A picture with alpha: pixels below half alpha become the mask colour, the
+// others keep their colour whatever their alpha.
+TEST(HostRunner, LoadImageMasksTransparentPixels) {
+    imgtest::PngPlan plan;
+    plan.width = 4;
+    plan.rows = {{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 127, 9, 9, 9, 0}};
+    const imgtest::Bytes png = imgtest::make_png(plan);
+    {
+        std::ofstream f("host_alpha.png", std::ios::binary);
+        f.write(reinterpret_cast<const char *>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    Assembly a = must_assemble(
+        "  LOAD_IMAGE %img, \"host_alpha.png\"\n"
+        "  SURFACE %img\n"
+        "  INVOKE_TO %a, Quorb_Point, 0, 0\n"
+        "  INVOKE_TO %b, Quorb_Point, 1, 0\n"
+        "  INVOKE_TO %c, Quorb_Point, 2, 0\n"
+        "  INVOKE_TO %d, Quorb_Point, 3, 0\n"
+        "  HEX $a, %a\n  HEX $b, %b\n  HEX $c, %c\n  HEX $d, %d\n"
+        "  PRINT $a, $b, $c, $d\n"
+        "  END\n");
+    std::ostringstream out;
+    quorb::host::RunReport rep = quorb::host::run(a, out);
+    std::remove("host_alpha.png");
+    ASSERT_TRUE(rep.error.empty()) << rep.error;
+    EXPECT_EQ(out.str(), "$00FF0000 $0000FF00 $00FF00FF $00FF00FF\n");
 }
 
 TEST(HostRunner, ReportsWhatItCannotCarryOut) {

@@ -94,6 +94,78 @@ TEST(Next, CountedLoopOfTen) {
     EXPECT_EQ(vm.i(0), 10);
 }
 
+// Loops whose backward jumps go to different places in turn: an outer
+// counted loop back to offset 0, an inner one inside it, then a loop closed
+// by JUMP. Run whole, and again in slices of every small budget resumed
+// where each stopped: the same variables and the same count of cycles.
+TEST(Next, NestedLoopsAndJumpsWholeAndInSlices) {
+    Bytecode b;
+    Label outer = b.label(), inner = b.label(), again = b.label(), done = b.label();
+    b.bind(outer).emit(op::INC, I(4));
+    b.emit(op::MOVE, I(1), I(9));
+    b.bind(inner).emit(op::INC, I(6));
+    b.emit(op::NEXT, I(1), I(7), inner);
+    b.emit(op::NEXT, I(0), I(8), outer);
+    b.bind(again).emit(op::DEC, I(11));
+    b.emit(op::JUMP_IF_FALSE, I(11), done);
+    b.emit(op::INC, I(12));
+    b.emit(op::JUMP, again);
+    b.bind(done).emit(HOST_STOP);
+    ASSERT_EQ(b.offset(outer), 0);
+    const std::vector<Var> start = {{I(0), 1}, {I(7), 4}, {I(8), 3}, {I(9), 1}, {I(11), 5}};
+    const std::vector<Var> end = {{I(0), 3}, {I(1), 4}, {I(4), 3}, {I(6), 12}, {I(11), 0}, {I(12), 4}};
+    // 3 x (INC + 4 x (INC + NEXT) + NEXT), then 5 DEC, 5 JUMP_IF_FALSE, 4 INC, 4 JUMP.
+    const int32_t cycles = 48;
+    {
+        Vm vm;
+        vm.set(start);
+        EXPECT_EQ(vm.run(b), b.offset(done));
+        EXPECT_EQ(vm.state(), 0);
+        EXPECT_EQ(vm.cycles(), cycles);
+        vm.expect(end);
+    }
+    for (int32_t budget = 1; budget <= 7; ++budget) {
+        Vm vm;
+        vm.set(start);
+        b.load(vm.p);
+        int32_t pc = 0, total = 0, slices = 0;
+        do {
+            pc = VM_Execute(vm.p, pc, budget);
+            total += vm.cycles();
+            ++slices;
+            if (vm.state() != 0) {
+                EXPECT_EQ(vm.cycles(), budget) << "budget " << budget;
+            }
+        } while (vm.state() != 0 && slices < 100);
+        EXPECT_EQ(pc, b.offset(done)) << "budget " << budget;
+        EXPECT_EQ(total, cycles) << "budget " << budget;
+        vm.expect(end);
+    }
+}
+
+// A loop target changed between slices is followed in the next slice.
+TEST(Next, TargetPokedBetweenSlicesIsFollowed) {
+    Vm vm;
+    vm.set({{I(0), 1}, {I(3), 100}});
+    Bytecode b;
+    Label first = b.label(), second = b.label();
+    b.emit(HOST_STOP);
+    b.bind(first).emit(op::INC, I(1));
+    b.bind(second).emit(op::INC, I(2));
+    int32_t next_at = b.here();
+    b.emit(op::NEXT, I(0), I(3), first).emit(HOST_STOP);
+    b.load(vm.p);
+    // Two rounds through both INCs: 2 x 3 cycles, stopping after the NEXT.
+    int32_t pc = VM_Execute(vm.p, b.offset(first), 6);
+    EXPECT_EQ(pc, b.offset(first));
+    VM_PokeProgramMemory(vm.p, next_at + 5, b.offset(second));
+    // Now only the second INC is in the loop: 4 x 2 more cycles after the first INC.
+    pc = VM_Execute(vm.p, pc, 9);
+    EXPECT_EQ(pc, b.offset(second));
+    EXPECT_EQ(vm.i(1), 3);
+    EXPECT_EQ(vm.i(2), 6);
+}
+
 // SELECT_JUMP: the s-th table word is the destination of selector s.
 struct SelectCase {
     int32_t selector;

@@ -1,5 +1,6 @@
 // Moves, arithmetic, logic and comparisons: one instruction on given
 // variables, then the variables it must leave.
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -144,6 +145,65 @@ TEST(Move, FloatToFloatKeepsTheBits) {
     int32_t bits;
     std::memcpy(&bits, &vm.p->floats[0], 4);
     EXPECT_EQ(bits, snan);
+}
+
+// Float arithmetic on two float operands against the rule written out: the
+// operation in double precision, rounded to single. Operands from every
+// exponent, subnormals, zeros of both signs, infinities and NaNs; pairs
+// close to each other so that sums and differences cancel, and pairs far
+// apart so that a sum's rounding is decided by bits far below single
+// precision. Results compared bit for bit, NaNs as NaNs.
+TEST(FloatArithmetic, TwoFloatsGiveTheDoubleRuleRoundedToSingle) {
+    uint32_t s = 12345;
+    auto next = [&s] {
+        s = s * 1664525u + 1013904223u;
+        return s ^ (s >> 16);
+    };
+    auto bits_of = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    auto float_of = [](uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    };
+    const uint32_t specials[] = {0x00000000, 0x80000000, 0x00000001, 0x807FFFFF, 0x00800000, 0x3F800000,
+                                 0x3F800001, 0x4B800000, 0x33800000, 0x7F7FFFFF, 0xFF7FFFFF, 0x7F800000,
+                                 0xFF800000, 0x7FC00000, 0x33000001, 0xB3000000};
+    std::vector<std::pair<float, float>> pairs;
+    for (uint32_t a : specials)
+        for (uint32_t b : specials) pairs.push_back({float_of(a), float_of(b)});
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t a = next();
+        pairs.push_back({float_of(a), float_of(next())});
+        pairs.push_back({float_of(a), float_of(a ^ (next() & 0x3FF))});  // nearly equal
+        // The same digits 2^26 smaller (or zero where that would leave the range).
+        const uint32_t far = (a >> 23 & 0xFF) > 30 ? (a & 0x807FFFFF) | ((a - (26u << 23)) & 0x7F800000) : 0;
+        pairs.push_back({float_of(a), float_of(far)});
+    }
+    Vm vm;
+    Bytecode b;
+    b.emit(op::ADD, F(2), F(0), F(1)).emit(op::SUB, F(3), F(0), F(1));
+    b.emit(op::MUL, F(4), F(0), F(1)).emit(op::DIV, F(5), F(0), F(1)).emit(HOST_STOP);
+    b.load(vm.p);
+    for (auto [x, y] : pairs) {
+        VM_PokeFloatVariable(vm.p, 0, x);
+        VM_PokeFloatVariable(vm.p, 1, y);
+        VM_Execute(vm.p, 0, 100);
+        const double a = x, c = y;
+        const float want[4] = {float(a + c), float(a - c), float(a * c), c == 0.0 ? 0.0f : float(a / c)};
+        for (int k = 0; k < 4; ++k) {
+            const float got = vm.p->floats[2 + k];
+            if (std::isnan(want[k])) {
+                EXPECT_TRUE(std::isnan(got)) << "op " << k << " of " << std::hex << bits_of(x) << ", " << bits_of(y);
+            } else {
+                ASSERT_EQ(bits_of(got), bits_of(want[k]))
+                    << "op " << k << " of " << std::hex << bits_of(x) << ", " << bits_of(y);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // encodings with each escape, and the refusals.
 #include <gtest/gtest.h>
 
-#include "imageload/loader.h"
+#include <algorithm>
+
+#include "imageload/decode/loader.h"
 #include "test_memory.h"
 #include "writers.h"
 
@@ -157,6 +159,162 @@ TEST_P(BmpRle, DecodesIntoThePicture) {
 INSTANTIATE_TEST_SUITE_P(Streams, BmpRle, ::testing::ValuesIn(rle_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ---- Files as common tools write them -----------------------------------------
+
+// Where the case puts the pixel-data offset field.
+constexpr int64_t kRightOffset = -1, kFileEnd = -2;
+
+struct CommonCase {
+    const char *name;
+    uint16_t bits;
+    uint32_t compression;
+    uint32_t info_size;
+    uint32_t entries;  // palette entries written
+    uint32_t colours;  // the colour-count field
+    std::vector<uint32_t> masks;
+    size_t gap, profile;
+    int64_t offset;
+    int32_t palette_size;  // recorded, and the entries pixels may use
+};
+void PrintTo(const CommonCase &c, std::ostream *os) { *os << c.name; }
+
+const std::vector<uint32_t> k8888{0xFF0000, 0xFF00, 0xFF, 0xFF000000}, k888{0xFF0000, 0xFF00, 0xFF},
+    k565{0xF800, 0x07E0, 0x001F}, k555{0x7C00, 0x03E0, 0x001F}, k555a{0x7C00, 0x03E0, 0x001F, 0x8000};
+
+std::vector<CommonCase> common_cases() {
+    return {
+        // Headers by their size, palettes by their colour count.
+        {"V5Indexed8With252Colours", 8, 0, 124, 252, 252, {}, 0, 0, kRightOffset, 252},
+        {"V4Indexed4With12Colours", 4, 0, 108, 12, 12, {}, 0, 0, kRightOffset, 12},
+        {"Indexed8With2Colours", 8, 0, 40, 2, 2, {}, 0, 0, kRightOffset, 2},
+        {"Indexed8With12Colours", 8, 0, 40, 12, 12, {}, 0, 0, kRightOffset, 12},
+        {"Indexed1With2Colours", 1, 0, 40, 2, 2, {}, 0, 0, kRightOffset, 2},
+        {"Indexed1WithOneColourKeepsWhite", 1, 0, 40, 1, 1, {}, 0, 0, kRightOffset, 1},
+        {"Indexed4ColourCountZero", 4, 0, 40, 16, 0, {}, 0, 0, kRightOffset, 16},
+        {"V5Indexed1", 1, 0, 124, 2, 2, {}, 0, 0, kRightOffset, 2},
+        {"GapBeforeThePixels", 8, 0, 40, 12, 12, {}, 36, 0, kRightOffset, 12},
+        {"V5GapAndProfile", 8, 0, 124, 20, 20, {}, 10, 600, kRightOffset, 20},
+        {"Rle8With12Colours", 8, 1, 40, 12, 12, {}, 0, 0, kRightOffset, 12},
+        {"Rle4With12Colours", 4, 2, 40, 12, 12, {}, 0, 0, kRightOffset, 12},
+        {"V5Rle8With252ColoursAndProfile", 8, 1, 124, 252, 252, {}, 0, 300, kRightOffset, 252},
+        {"V4Rle4With2ColoursAndGap", 4, 2, 108, 2, 2, {}, 6, 0, kRightOffset, 2},
+        {"V5TrueColour24WithProfile", 24, 0, 124, 0, 0, {}, 0, 1000, kRightOffset, 0},
+        {"V4TrueColour32", 32, 0, 108, 0, 0, {}, 0, 0, kRightOffset, 0},
+        {"V5TrueColour16", 16, 0, 124, 0, 0, {}, 0, 0, kRightOffset, 0},
+        {"TrueColourWithColourTable", 24, 0, 40, 16, 16, {}, 0, 0, kRightOffset, 0},
+        // Bit-field masks after a 40-byte header or inside a larger one.
+        {"V5BitFields8888WithProfile", 32, 3, 124, 0, 0, k8888, 0, 200, kRightOffset, 0},
+        {"BitFields888", 32, 3, 40, 0, 0, k888, 0, 0, kRightOffset, 0},
+        {"BitFields565", 16, 3, 40, 0, 0, k565, 0, 0, kRightOffset, 0},
+        {"V4BitFields565", 16, 3, 108, 0, 0, k565, 0, 0, kRightOffset, 0},
+        {"V3BitFields555WithAlpha", 16, 3, 56, 0, 0, k555a, 0, 0, kRightOffset, 0},
+        {"V2BitFields555", 16, 3, 52, 0, 0, k555, 0, 0, kRightOffset, 0},
+        {"BitFields555", 16, 3, 40, 0, 0, k555, 0, 0, kRightOffset, 0},
+        // Inconsistent fields: the pixels are taken right after the palette.
+        {"OffsetZero", 8, 0, 40, 256, 0, {}, 0, 0, 0, 256},
+        {"OffsetInsideThePalette", 8, 0, 40, 12, 12, {}, 0, 0, 54, 12},
+        {"V5OffsetInsideTheHeader", 8, 0, 124, 252, 252, {}, 0, 0, 14, 252},
+        {"OffsetPastTheFile", 4, 0, 40, 16, 0, {}, 0, 0, 1000000, 16},
+        {"OffsetAtTheFileEnd", 4, 2, 40, 12, 12, {}, 0, 0, kFileEnd, 12},
+        {"OffsetNearFourGigabytes", 24, 0, 40, 0, 0, {}, 0, 0, 0xFFFFFFF0, 0},
+        {"TrueColourOffsetInsideTheMasks", 16, 3, 40, 0, 0, k565, 0, 0, 60, 0},
+        // A count above 2^bits: 2^bits entries, the pixels where the offset says.
+        {"CountAboveTheBitsWithItsEntries", 4, 0, 40, 20, 20, {}, 0, 0, kRightOffset, 16},
+        {"CountAboveTheBitsAndNoOffset", 4, 0, 108, 16, 300, {}, 0, 0, 0, 16},
+    };
+}
+
+uint32_t expected_entry(const CommonCase &c, const std::vector<uint32_t> &palette, uint32_t index) {
+    if (index < uint32_t(c.palette_size)) return palette[index];
+    return c.bits == 1 && index == 1 ? 0xFFFFFF : 0;  // entries left out of the file
+}
+
+class BmpCommon : public ::testing::TestWithParam<CommonCase> {};
+TEST_P(BmpCommon, LoadsAsWritten) {
+    const CommonCase &c = GetParam();
+    const uint32_t width = 11, height = 5;
+    Noise r(c.bits * 7 + c.entries + c.info_size);
+    BmpPlan plan;
+    plan.width = int32_t(width);
+    plan.height = int32_t(height);
+    plan.bits = c.bits;
+    plan.compression = c.compression;
+    plan.info_size = c.info_size;
+    plan.colours = c.colours;
+    plan.masks = c.masks;
+    plan.gap = c.gap;
+    for (uint32_t i = 0; i < c.entries; ++i) plan.palette.push_back(uint32_t(r.next()) << 24 | r.next() << 16 | r.next() << 8 | r.next());
+    for (size_t i = 0; i < c.profile; ++i) plan.profile.push_back(r.next());
+    // Indexes reach a little past the recorded entries, when there is room.
+    const uint32_t indexes = c.bits <= 8 ? std::min<uint32_t>(1u << c.bits, uint32_t(c.palette_size) + 2) : 0;
+    std::vector<std::vector<uint32_t>> rows(height);
+    Bytes expected;
+    for (auto &row : rows)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t v = uint32_t(r.next()) | r.next() << 8 | r.next() << 16 | uint32_t(r.next()) << 24;
+            if (c.bits <= 8) {
+                v = x && r.next() % 3 ? row.back() : v % indexes;  // runs for the run-length forms
+                put_word(expected, expected_entry(c, plan.palette, v), 4);
+            } else if (c.bits == 16) {
+                v &= 0xFFFF;
+                if (c.masks == k565)
+                    expected.insert(expected.end(), {uint8_t((v >> 11) << 3), uint8_t((v >> 5 & 63) << 2), uint8_t((v & 31) << 3)});
+                else
+                    put_word(expected, v, 2);
+            } else if (c.bits == 24) {
+                v &= 0xFFFFFF;
+                expected.insert(expected.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+            } else {
+                put_word(expected, v, 4);
+            }
+            row.push_back(v);
+        }
+    plan.pixels = c.compression == 1 || c.compression == 2 ? bmp_rle(rows, c.compression == 2) : bmp_rows(rows, c.bits);
+    plan.offset = c.offset == kFileEnd ? int64_t(bmp_file(plan).size()) : c.offset;
+    TestMemory mem;
+    Loaded l = load(bmp_file(plan), mem);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.pic.width, int32_t(width));
+    EXPECT_EQ(l.pic.height, int32_t(height));
+    EXPECT_EQ(l.pic.depth, c.bits <= 8 ? 32 : c.bits == 16 ? (c.masks == k565 ? 24 : 15) : c.bits);
+    EXPECT_EQ(l.pic.palette, c.palette_size);
+    EXPECT_EQ(l.bytes, expected);
+}
+INSTANTIATE_TEST_SUITE_P(Files, BmpCommon, ::testing::ValuesIn(common_cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Files of the 40-byte kind that loaded before load the same whatever the
+// colour-count field says, when it is 0 or 2^bits.
+TEST(Bmp, FullColourCountAndZeroCountAgree) {
+    for (uint16_t bits : {1, 4, 8}) {
+        std::vector<uint32_t> palette = numbered_palette(1 << bits);
+        std::vector<std::vector<uint32_t>> rows{{0, 1, 1, 0, 1}, {1, 0, 0, 1, 1}};
+        Bytes with_count = bmp_file(5, 2, bits, 0, palette, bmp_rows(rows, bits)), without = with_count;
+        without[46] = 0;  // the colour count
+        without[47] = 0;
+        TestMemory mem;
+        Loaded a = load(with_count, mem), b = load(without, mem);
+        ASSERT_TRUE(a.ok);
+        ASSERT_TRUE(b.ok);
+        EXPECT_EQ(a.bytes, b.bytes) << bits;
+        EXPECT_EQ(a.pic.palette, b.pic.palette) << bits;
+    }
+}
+
+TEST(Bmp, FiveSixFiveWhiteAndPrimaries) {
+    BmpPlan plan;
+    plan.width = 4;
+    plan.bits = 16;
+    plan.compression = 3;
+    plan.masks = k565;
+    plan.pixels = bmp_rows({{0xFFFF, 0xF800, 0x07E0, 0x001F}}, 16);
+    TestMemory mem;
+    Loaded l = load(bmp_file(plan), mem);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.pic.depth, 24);
+    EXPECT_EQ(l.bytes, (Bytes{0xF8, 0xFC, 0xF8, 0xF8, 0, 0, 0, 0xFC, 0, 0, 0, 0xF8}));
+}
+
 // ---- Refusals ------------------------------------------------------------
 
 struct Refusal {
@@ -191,6 +349,56 @@ std::vector<Refusal> refusals() {
     r.push_back({"RunCutShort", bmp_file(2, 2, 8, 1, numbered_palette(256), {2, 1, 3})});
     r.push_back({"DeltaCutShort", bmp_file(2, 2, 8, 1, numbered_palette(256), {0, 2, 1})});
     r.push_back({"LiteralCutShort", bmp_file(4, 2, 8, 1, numbered_palette(256), {0, 4, 1, 2, 3})});
+    // OS/2 headers: a 12-byte one (16-bit sizes, 3-byte palette entries)
+    // and the 64-byte one; and a size no writer uses.
+    Bytes core{'B', 'M', 38, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0,
+               0, 0, 0, 255, 255, 255, 0x80, 0, 0, 0};
+    r.push_back({"Os2CoreHeader", core});
+    for (auto [size, name] : {std::pair{16u, "Os2ShortHeader"}, std::pair{64u, "Os2Version2Header"},
+                              std::pair{44u, "HeaderSize44"}, std::pair{100u, "HeaderSize100"},
+                              std::pair{128u, "HeaderSize128"}}) {
+        BmpPlan os2;
+        os2.info_size = size;
+        os2.pixels = px;
+        r.push_back({name, bmp_file(os2)});
+    }
+    auto masked = [&px](uint16_t bits, std::vector<uint32_t> masks, uint32_t info_size = 40, uint32_t compression = 3) {
+        BmpPlan m;
+        m.bits = bits;
+        m.compression = compression;
+        m.masks = masks;
+        m.info_size = info_size;
+        m.pixels = px;
+        return bmp_file(m);
+    };
+    r.push_back({"BitFieldsByteSwapped", masked(32, {0xFF000000, 0xFF0000, 0xFF00})});
+    r.push_back({"BitFieldsBlueFirst", masked(32, {0xFF, 0xFF00, 0xFF0000})});
+    r.push_back({"BitFields4444", masked(16, {0xF00, 0xF0, 0xF, 0xF000}, 124)});
+    r.push_back({"BitFields565WithAlpha", masked(16, {0xF800, 0x07E0, 0x001F, 0x0001}, 108)});
+    r.push_back({"BitFields8888OtherAlpha", masked(32, {0xFF0000, 0xFF00, 0xFF, 0xFF}, 124)});
+    r.push_back({"BitFieldsAt24Bits", masked(24, k888)});
+    r.push_back({"BitFieldsAt8Bits", masked(8, k888)});
+    r.push_back({"EmbeddedJpeg", masked(0, {}, 124, 4)});
+    r.push_back({"EmbeddedPng", masked(0, {}, 124, 5)});
+    r.push_back({"AlphaBitFields", masked(32, k8888, 40, 6)});
+    Bytes v5 = masked(32, k8888, 124);
+    v5.resize(14 + 80);
+    r.push_back({"V5HeaderCutShort", v5});
+    Bytes masks = masked(16, k565);
+    masks.resize(54 + 6);
+    r.push_back({"MasksCutShort", masks});
+    {
+        // A short palette read where the offset is not believed: the
+        // pixels after it are then too few.
+        BmpPlan p;
+        p.bits = 8;
+        p.width = 4;
+        p.palette = numbered_palette(12);
+        p.colours = 12;
+        p.pixels = {1, 2, 3};
+        p.offset = 0;
+        r.push_back({"PixelsCutShortAfterAShortPalette", bmp_file(p)});
+    }
     r.push_back({"Beyond32Bits", bmp_file(70000, 70000, 24, 0, {}, px)});
     r.push_back({"BeyondBlockSize", bmp_file(0x7FFFFFFF, 2, 8, 0, numbered_palette(256), px)});
     return r;

@@ -1,8 +1,7 @@
 # The decoders are internal to the VM library: compile them into this test
 # program. On Linux, zlib and libpng serve as independent references.
-file(GLOB QUORB_IMAGELOAD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vm/imageload/*.cpp)
-# The export glue is reached through the library, not compiled in again.
-list(FILTER QUORB_IMAGELOAD_SOURCES EXCLUDE REGEX "/image_load\\.cpp$")
+# (The export glue is reached through the library.)
+file(GLOB QUORB_IMAGELOAD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vm/imageload/decode/*.cpp)
 target_sources(${QUORB_TEST_TARGET} PRIVATE ${QUORB_IMAGELOAD_SOURCES})
 target_include_directories(${QUORB_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/vm)
 if(NOT WIN32)

@@ -113,7 +113,25 @@ std::vector<Load> loads() {
     const Bytes png = png_rgba({{0x10, 0x20, 0x30, 0x40}}, 1);
     tga_then_png.insert(tga_then_png.end(), png.begin(), png.end());
 
+    // As common tools write them: a 124-byte header, a two-colour palette, a
+    // gap and a profile after the pixels; and an offset past the file's end,
+    // which the channel's reader finds and does not follow.
+    BmpPlan v5;
+    v5.info_size = 124;
+    v5.width = 3;
+    v5.bits = 8;
+    v5.palette = {0x11223344, 0x55667788};
+    v5.colours = 2;
+    v5.gap = 8;
+    v5.pixels = bmp_rows({{1, 0, 1}}, 8);
+    v5.profile = Bytes(40, 0x5A);
+    BmpPlan far;
+    far.pixels = {0x33, 0x22, 0x11, 0};
+    far.offset = 5000;
+
     return {
+        {"BmpV5ShortPaletteGapAndProfile", bmp_file(v5), {3, 1, 32, 2}, words({0x55667788, 0x11223344, 0x55667788})},
+        {"BmpOffsetPastTheFile", bmp_file(far), {1, 1, 24, 0}, {0x11, 0x22, 0x33}},
         {"Bmp24", bmp24_2x2(), {2, 2, 24, 0}, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC}},
         {"Bmp8",
          bmp_file(3, 2, 8, 0, palette, bmp_rows({{5, 0, 255}, {1, 2, 3}}, 8)),

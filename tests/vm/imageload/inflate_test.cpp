@@ -2,7 +2,7 @@
 // (on Linux) every block type and level zlib writes, against zlib's inflate.
 #include <gtest/gtest.h>
 
-#include "imageload/inflate.h"
+#include "imageload/decode/inflate.h"
 #include "writers.h"
 
 #ifdef QUORB_HAVE_REFERENCE_CODECS

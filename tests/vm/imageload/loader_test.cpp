@@ -2,7 +2,7 @@
 // failed load leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 #include "test_memory.h"
 #include "writers.h"
 
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadImage, ::testing::ValuesIn(cases()),
 
 TEST(LoadImage, FailedPngLeavesItsReasonInTheErrorList) {
     Bytes file = png_signature();
-    chunk(file, "IHDR", ihdr(1, 1, 8, 6, 1));
+    chunk(file, "IHDR", ihdr(1, 1, 8, 6, 2));  // no such interlace method
     TestMemory mem;
     qi::ImageLoadState state;
     qi::MemorySource src(file.data(), file.size());

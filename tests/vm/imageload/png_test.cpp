@@ -3,7 +3,7 @@
 // their error codes.
 #include <gtest/gtest.h>
 
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 #include "test_memory.h"
 #include "writers.h"
 
@@ -46,10 +46,8 @@ struct Samples {
     std::vector<uint32_t> palette;            // 0xAARRGGBB, for colour type 3
 };
 
-uint32_t channels_of(uint32_t colour) { return colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1; }
-
 Samples make_samples(uint32_t w, uint32_t h, uint32_t depth, uint32_t colour, uint32_t seed) {
-    Samples s{w, h, depth, colour, channels_of(colour), {}, {}};
+    Samples s{w, h, depth, colour, png_channels(colour), {}, {}};
     Noise r(seed);
     uint32_t max = (1u << depth) - 1;
     if (colour == 3) {
@@ -62,7 +60,8 @@ Samples make_samples(uint32_t w, uint32_t h, uint32_t depth, uint32_t colour, ui
         std::vector<uint32_t> row;
         for (uint32_t i = 0; i < w * s.channels; ++i) {
             uint32_t v = r.next();
-            if (y % 3 == 1) v = (i * 7 + y) & 0xFF;  // smooth rows, so filters matter
+            if (depth == 16) v = v << 8 | r.next();
+            if (y % 3 == 1) v = (i * 7 + y) * (depth == 16 ? 0x0101 : 1) & (depth == 16 ? 0xFFFF : 0xFF);  // smooth rows, so filters matter
             row.push_back(v % (max + 1));
         }
         s.rows.push_back(row);
@@ -74,6 +73,11 @@ Bytes pack(const std::vector<uint32_t> &row, uint32_t depth) {
     Bytes out;
     uint32_t acc = 0, n = 0;
     for (uint32_t v : row) {
+        if (depth == 16) {  // high byte first
+            out.push_back(uint8_t(v >> 8));
+            out.push_back(uint8_t(v));
+            continue;
+        }
         acc = acc << depth | v;
         n += depth;
         if (n == 8) {
@@ -87,10 +91,12 @@ Bytes pack(const std::vector<uint32_t> &row, uint32_t depth) {
 
 std::vector<uint32_t> expected_words(const Samples &s) {
     std::vector<uint32_t> out;
-    uint32_t scale = 255 / ((1u << s.depth) - 1);
+    // 16-bit samples give their high byte; fewer than 8 bits are scaled.
+    uint32_t scale = s.depth < 8 ? 255 / ((1u << s.depth) - 1) : 1;
     for (const auto &row : s.rows)
         for (uint32_t x = 0; x < s.width; ++x) {
-            const uint32_t *p = &row[x * s.channels];
+            uint32_t p[4];
+            for (uint32_t c = 0; c < s.channels; ++c) p[c] = s.depth == 16 ? row[x * s.channels + c] >> 8 : row[x * s.channels + c];
             switch (s.colour) {
                 case 0: out.push_back(p[0] * scale * 0x010101u); break;
                 case 2: out.push_back(p[0] << 16 | p[1] << 8 | p[2]); break;
@@ -123,8 +129,8 @@ PngPlan plan_of(const Samples &s) {
 struct Format {
     uint32_t colour, depth;
 };
-constexpr Format kFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {2, 8}, {3, 1},
-                               {3, 2}, {3, 4}, {3, 8}, {4, 8}, {6, 8}};
+constexpr Format kFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                               {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
 
 // ---- Our own writer (every platform) ---------------------------------------
 
@@ -151,6 +157,53 @@ std::string format_name(const ::testing::TestParamInfo<std::tuple<Format, int>> 
 }
 INSTANTIATE_TEST_SUITE_P(Formats, OwnWriter, ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Range(0, 6)),
                          format_name);
+
+// Adam7: every format at every size up to 33 x 33 (passes empty, partial
+// and whole), filters taken in turn so each pass starts with a different one.
+class Interlaced : public ::testing::TestWithParam<Format> {};
+TEST_P(Interlaced, EverySizeUpTo33) {
+    const Format f = GetParam();
+    for (uint32_t w = 1; w <= 33; ++w)
+        for (uint32_t h = 1; h <= 33; ++h) {
+            Samples s = make_samples(w, h, f.depth, f.colour, w * 64 + h);
+            PngPlan plan = plan_of(s);
+            plan.interlace = true;
+            plan.filters = {0, 1, 2, 3, 4, 4, 3};
+            TestMemory mem;
+            Decoded d = decode(make_png(plan), mem);
+            ASSERT_TRUE(d.ok) << w << "x" << h;
+            ASSERT_EQ(d.words, expected_words(s)) << w << "x" << h;
+        }
+}
+std::string plain_format_name(const ::testing::TestParamInfo<Format> &info) {
+    return "Colour" + std::to_string(info.param.colour) + "Depth" + std::to_string(info.param.depth);
+}
+INSTANTIATE_TEST_SUITE_P(Formats, Interlaced, ::testing::ValuesIn(kFormats), plain_format_name);
+
+TEST(Png, SixteenBitSamplesGiveTheirHighByte) {
+    PngPlan plan;
+    plan.width = 2;
+    plan.bpp = 8;
+    plan.depth = 16;
+    plan.rows = {{0x10, 0xFF, 0x20, 0x01, 0x30, 0x80, 0x40, 0x7F, 0xFE, 0x00, 0x00, 0xFF, 0x01, 0x02, 0xFF, 0xFF}};
+    plan.filters = {4};
+    TestMemory mem;
+    Decoded d = decode(make_png(plan), mem);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.words, (std::vector<uint32_t>{0x40102030u, 0xFFFE0001u}));
+}
+
+TEST(Png, InterlacedAndPlainGiveTheSamePicture) {
+    Samples s = make_samples(19, 11, 16, 6, 8);
+    PngPlan plain = plan_of(s), interlaced = plain;
+    interlaced.interlace = true;
+    interlaced.idat_pieces = 3;
+    TestMemory mem;
+    Decoded a = decode(make_png(plain), mem), b = decode(make_png(interlaced), mem);
+    ASSERT_TRUE(a.ok);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(a.words, b.words);
+}
 
 TEST(Png, RgbaPixelBecomesAlphaRedGreenBlueWord) {
     PngPlan plan;
@@ -220,8 +273,13 @@ std::vector<Refusal> refusals() {
     sig[3] = 'X';
     r.push_back({"Signature", sig, {qi::kPngSignature}});
     r.push_back({"ShortFile", Bytes{137, 80, 78}, {qi::kPngSignature}});
-    r.push_back({"Interlaced", one_pixel(ihdr(1, 1, 8, 6, 1), rgba_data), {qi::kPngHeader}});
-    r.push_back({"SixteenBitSamples", one_pixel(ihdr(1, 1, 16, 6), rgba_data), {qi::kPngHeader}});
+    r.push_back({"InterlaceMethodTwo", one_pixel(ihdr(1, 1, 8, 6, 2), rgba_data), {qi::kPngHeader}});
+    r.push_back({"SixteenBitPalette", one_pixel(ihdr(1, 1, 16, 3), rgba_data), {qi::kPngHeader}});
+    r.push_back({"BitDepthThirtyTwo", one_pixel(ihdr(1, 1, 32, 0), rgba_data), {qi::kPngHeader}});
+    // Sixteen-bit RGBA takes eight bytes a pixel; the data holds four.
+    r.push_back({"SixteenBitRowsMissing", one_pixel(ihdr(1, 1, 16, 6), rgba_data), {qi::kPngData}});
+    // A 2 x 1 interlaced picture has pixels in passes 1 and 2; only the first is there.
+    r.push_back({"InterlacedPassMissing", one_pixel(ihdr(2, 1, 8, 6, 1), rgba_data), {qi::kPngData}});
     r.push_back({"BitDepthThree", one_pixel(ihdr(1, 1, 3, 0), rgba_data), {qi::kPngHeader}});
     r.push_back({"ColourTypeFive", one_pixel(ihdr(1, 1, 8, 5), rgba_data), {qi::kPngHeader}});
     r.push_back({"TrueColourAtFourBits", one_pixel(ihdr(1, 1, 4, 2), rgba_data), {qi::kPngHeader}});
@@ -352,6 +410,8 @@ std::vector<uint32_t> libpng_read(const Bytes &file) {
     png_set_expand(p);
     png_set_gray_to_rgb(p);
     png_set_filler(p, 0xFF, PNG_FILLER_AFTER);
+    png_set_strip_16(p);  // the high byte of each sample
+    png_set_interlace_handling(p);
     png_read_update_info(p, info);
     uint32_t w = png_get_image_width(p, info), h = png_get_image_height(p, info);
     EXPECT_EQ(png_get_rowbytes(p, info), size_t(w) * 4);
@@ -385,13 +445,26 @@ TEST_P(AgainstLibpng, SameWords) {
 INSTANTIATE_TEST_SUITE_P(Formats, AgainstLibpng, ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Range(0, 6)),
                          format_name);
 
-TEST(Png, InterlacedFileFromLibpngIsRefused) {
-    Bytes file = libpng_write(make_samples(5, 5, 8, 6, 2), PNG_ALL_FILTERS, 6, true);
-    TestMemory mem;
-    Decoded d = decode(file, mem);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.errors, std::vector<int32_t>{qi::kPngHeader});
+// Interlaced files as libpng writes them: every format, every size up to
+// 33 x 33, its own filter choice and a range of compression levels.
+class AgainstLibpngInterlaced : public ::testing::TestWithParam<Format> {};
+TEST_P(AgainstLibpngInterlaced, SameWords) {
+    const Format f = GetParam();
+    int level = 0;
+    for (uint32_t w = 1; w <= 33; ++w)
+        for (uint32_t h = 1; h <= 33; ++h) {
+            Samples s = make_samples(w, h, f.depth, f.colour, w * 33 + h);
+            Bytes file = libpng_write(s, PNG_ALL_FILTERS, level, true);
+            level = (level + 1) % 10;
+            std::vector<uint32_t> reference = libpng_read(file);
+            ASSERT_EQ(reference, expected_words(s)) << "reference disagrees at " << w << "x" << h;
+            TestMemory mem;
+            Decoded d = decode(file, mem);
+            ASSERT_TRUE(d.ok) << w << "x" << h;
+            ASSERT_EQ(d.words, reference) << w << "x" << h;
+        }
 }
+INSTANTIATE_TEST_SUITE_P(Formats, AgainstLibpngInterlaced, ::testing::ValuesIn(kFormats), plain_format_name);
 
 #endif
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 
 namespace imgtest {
 

@@ -2,7 +2,7 @@
 // colour-map entry size; the refusals.
 #include <gtest/gtest.h>
 
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 #include "test_memory.h"
 #include "writers.h"
 

@@ -232,26 +232,61 @@ inline Bytes filter_row(const Bytes &row, const Bytes *above, uint32_t bpp, uint
     return out;
 }
 
+inline uint32_t png_channels(uint32_t colour) { return colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1; }
+
+// The seven Adam7 sub-images of a picture given as packed rows of
+// `bits`-bit pixels, each as packed rows; empty passes have no rows.
+inline std::vector<std::vector<Bytes>> adam7_passes(const std::vector<Bytes> &rows, uint32_t width, uint32_t bits) {
+    static const uint32_t pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<std::vector<Bytes>> out(7);
+    for (int p = 0; p < 7; ++p) {
+        auto [x0, y0, dx, dy] = pass[p];
+        if (x0 >= width) continue;
+        for (uint32_t y = y0; y < rows.size(); y += dy) {
+            Bytes row;
+            uint32_t n = 0;  // bits in the row so far
+            for (uint32_t x = x0; x < width; x += dx, n += bits) {
+                if (n % 8 == 0 && bits < 8) row.push_back(0);
+                if (bits >= 8) {
+                    row.insert(row.end(), rows[y].begin() + x * (bits / 8), rows[y].begin() + (x + 1) * (bits / 8));
+                } else {
+                    uint32_t v = (rows[y][x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1u << bits) - 1);
+                    row.back() |= uint8_t(v << (8 - bits - n % 8));
+                }
+            }
+            out[p].push_back(row);
+        }
+    }
+    return out;
+}
+
 // A whole PNG from unfiltered rows; the image data in `idat_pieces` chunks.
 struct PngPlan {
     uint32_t width = 1, height = 1;
     uint8_t depth = 8, colour = 6;
-    std::vector<Bytes> rows;  // unfiltered, packed as stored
+    std::vector<Bytes> rows;  // unfiltered, packed as stored (16-bit samples high byte first)
     uint32_t bpp = 4;         // filter distance
     std::vector<uint8_t> filters{0};  // used in turn, row by row
     Bytes plte, trns;
     int idat_pieces = 1;
     size_t stored_piece = 65535;
+    bool interlace = false;   // Adam7: the rows are split into passes here
 };
 inline Bytes make_png(const PngPlan &s) {
+    std::vector<std::vector<Bytes>> images;
+    if (s.interlace) images = adam7_passes(s.rows, s.width, png_channels(s.colour) * s.depth);
+    else images.push_back(s.rows);
     Bytes raw;
-    for (size_t y = 0; y < s.rows.size(); ++y) {
-        Bytes f = filter_row(s.rows[y], y ? &s.rows[y - 1] : nullptr, s.bpp, s.filters[y % s.filters.size()]);
-        raw.insert(raw.end(), f.begin(), f.end());
-    }
+    size_t n = 0;  // filters are taken in turn across the passes
+    for (const auto &rows : images)
+        for (size_t y = 0; y < rows.size(); ++y, ++n) {
+            Bytes f = filter_row(rows[y], y ? &rows[y - 1] : nullptr, s.bpp, s.filters[n % s.filters.size()]);
+            raw.insert(raw.end(), f.begin(), f.end());
+        }
     Bytes z = zlib_stored(raw, s.stored_piece);
     Bytes png = png_signature();
-    chunk(png, "IHDR", ihdr(s.width, s.height, s.depth, s.colour));
+    chunk(png, "IHDR", ihdr(s.width, s.height, s.depth, s.colour, s.interlace));
     if (!s.plte.empty()) chunk(png, "PLTE", s.plte);
     if (!s.trns.empty()) chunk(png, "tRNS", s.trns);
     size_t per = (z.size() + s.idat_pieces - 1) / s.idat_pieces;
@@ -285,6 +320,106 @@ inline Bytes bmp_file(int32_t width, int32_t height, uint16_t bits, uint32_t com
     for (uint32_t e : palette) put32le(b, e);
     b.insert(b.end(), pixel_data.begin(), pixel_data.end());
     return b;
+}
+
+// A BMP laid out as common tools write it: an information header of any
+// size (the 108- and 124-byte ones with their colour-space fields), masks,
+// a palette of any length, a gap before the pixels and a colour profile
+// after them.
+struct BmpPlan {
+    int32_t width = 1, height = 1;
+    uint16_t bits = 24;
+    uint32_t compression = 0;
+    uint32_t info_size = 40;
+    std::vector<uint32_t> palette;  // the entries written
+    uint32_t colours = 0;           // the colour-count field
+    std::vector<uint32_t> masks;    // red, green, blue (alpha): after a 40-byte header, else inside it
+    size_t gap = 0;                 // bytes of 0xCC between palette and pixels
+    Bytes pixels;
+    Bytes profile;                  // after the pixels (124-byte header only)
+    int64_t offset = -1;            // the pixel-data offset field; -1: where the pixels are
+};
+inline Bytes bmp_file(const BmpPlan &s) {
+    Bytes info;
+    put32le(info, s.info_size);
+    put32le(info, uint32_t(s.width));
+    put32le(info, uint32_t(s.height));
+    put16le(info, 1);
+    put16le(info, s.bits);
+    put32le(info, s.compression);
+    put32le(info, uint32_t(s.pixels.size()));
+    put32le(info, 3780);
+    put32le(info, 3780);
+    put32le(info, s.colours);
+    put32le(info, 0);
+    Bytes after;  // masks after a 40-byte header
+    for (size_t i = 0; i < s.masks.size(); ++i)
+        if (s.info_size > 40 && 40 + 4 * i < s.info_size) put32le(info, s.masks[i]);
+        else if (s.info_size == 40) put32le(after, s.masks[i]);
+    while (s.info_size >= 56 && info.size() < 56) put32le(info, 0);
+    const uint32_t pixels_at = 14 + s.info_size + uint32_t(after.size() + 4 * s.palette.size() + s.gap);
+    const uint32_t profile_at = pixels_at + uint32_t(s.pixels.size());
+    if (s.info_size >= 108) {
+        put32le(info, s.profile.empty() ? 0x73524742u : 0x4D424544u);  // "sRGB", or an embedded profile
+        while (info.size() < 108) put32le(info, 0);                     // end points, gamma
+    }
+    if (s.info_size >= 124) {
+        put32le(info, 4);  // rendering intent
+        put32le(info, s.profile.empty() ? 0 : profile_at - 14);
+        put32le(info, uint32_t(s.profile.size()));
+        put32le(info, 0);
+    }
+    while (info.size() < s.info_size) info.push_back(0);
+    Bytes b{'B', 'M'};
+    put32le(b, profile_at + uint32_t(s.profile.size()));
+    put32le(b, 0);
+    put32le(b, s.offset < 0 ? pixels_at : uint32_t(s.offset));
+    b.insert(b.end(), info.begin(), info.end());
+    b.insert(b.end(), after.begin(), after.end());
+    for (uint32_t e : s.palette) put32le(b, e);
+    b.insert(b.end(), s.gap, 0xCC);
+    b.insert(b.end(), s.pixels.begin(), s.pixels.end());
+    b.insert(b.end(), s.profile.begin(), s.profile.end());
+    return b;
+}
+
+// Run-length data of rows of indexes given top row first, written bottom
+// row first as encoders do: runs, literals of 3 or more (padded to whole
+// 16-bit words), an end of row after each row and an end of bitmap.
+inline Bytes bmp_rle(const std::vector<std::vector<uint32_t>> &top_first, bool four) {
+    Bytes out;
+    auto value = [four](uint32_t v) { return uint8_t(four ? v << 4 | v : v); };
+    for (size_t r = top_first.size(); r-- > 0;) {
+        const auto &row = top_first[r];
+        size_t x = 0;
+        while (x < row.size()) {
+            size_t run = 1;
+            while (x + run < row.size() && run < 255 && row[x + run] == row[x]) ++run;
+            size_t n = 0;  // literal length: up to the next run of three
+            while (x + n < row.size() && n < 255 &&
+                   !(x + n + 2 < row.size() && row[x + n] == row[x + n + 1] && row[x + n] == row[x + n + 2]))
+                ++n;
+            if (run >= 3 || n < 3) {
+                if (run < 3) run = 1;
+                out.push_back(uint8_t(run));
+                out.push_back(value(row[x]));
+                x += run;
+                continue;
+            }
+            out.push_back(0);
+            out.push_back(uint8_t(n));
+            size_t bytes = 0;
+            for (size_t k = 0; k < n; k += four ? 2 : 1, ++bytes)
+                out.push_back(four ? uint8_t(row[x + k] << 4 | (k + 1 < n ? row[x + k + 1] : 0)) : uint8_t(row[x + k]));
+            if (bytes & 1) out.push_back(0);
+            x += n;
+        }
+        out.push_back(0);
+        out.push_back(0);
+    }
+    out.push_back(0);
+    out.push_back(1);
+    return out;
 }
 
 // Rows of `bits`-bit samples (indexes or packed little-endian values),

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "pixel_format.h"
-#include "imageload/attempt.h"
-#include "imageload/pixels.h"
+#include "imageload/decode/attempt.h"
+#include "imageload/decode/pixels.h"
 
 namespace quorb::imageload {
 namespace {

@@ -1,5 +1,5 @@
 // zlib/DEFLATE decoding with two-level lookup tables of 8-bit indexes.
-#include "imageload/inflate.h"
+#include "imageload/decode/inflate.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 
 namespace quorb::imageload {
 

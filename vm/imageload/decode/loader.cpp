@@ -1,5 +1,5 @@
 // The whole load of a picture file and the last-load record.
-#include "imageload/loader.h"
+#include "imageload/decode/loader.h"
 
 namespace quorb::imageload {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imageload/input.h"
+#include "imageload/decode/input.h"
 
 namespace quorb::imageload {
 

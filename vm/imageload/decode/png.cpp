@@ -1,10 +1,10 @@
 // PNG pictures: chunks, the inflated rows, their five filters and the
-// conversion to 0xAARRGGBB words.
+// conversion to 0xAARRGGBB words; plain or Adam7-interlaced, 1 to 16 bits.
 #include <cstring>
 
-#include "imageload/attempt.h"
-#include "imageload/inflate.h"
-#include "imageload/pixels.h"
+#include "imageload/decode/attempt.h"
+#include "imageload/decode/inflate.h"
+#include "imageload/decode/pixels.h"
 
 namespace quorb::imageload {
 namespace {
@@ -74,7 +74,10 @@ void unfilter_paeth(uint8_t *row, const uint8_t *above, size_t n) {
 
 template <size_t B>
 constexpr FilterFn kFilters[4] = {unfilter_sub<B>, unfilter_up<B>, unfilter_average<B>, unfilter_paeth<B>};
-constexpr const FilterFn *kFiltersByBpp[4] = {kFilters<1>, kFilters<2>, kFilters<3>, kFilters<4>};
+// Filter distances 1 to 8 bytes (16-bit samples reach 6 and 8); 5 and 7
+// do not occur.
+constexpr const FilterFn *kFiltersByBpp[8] = {kFilters<1>, kFilters<2>, kFilters<3>, kFilters<4>,
+                                              nullptr,     kFilters<6>, nullptr,     kFilters<8>};
 
 // ---- Rows to words: one routine per colour type and bit depth. ----------
 
@@ -82,42 +85,52 @@ struct Header {
     uint32_t width, height, depth, colour;
     uint32_t channels;   // samples per pixel
     uint32_t bpp;        // filter distance in bytes
-    size_t row_bytes;    // without the filter byte
+    bool interlaced;     // Adam7
 };
 
 // Rows to 0xAARRGGBB words (RowFn); the colour-mapped ones are shared with
-// the other formats. Gray of any depth is widened to 8 bits by scaling, 0 to
-// 0 and the largest value to 255.
+// the other formats. Gray below 8 bits is widened by scaling, 0 to 0 and the
+// largest value to 255. 16-bit samples (stored high byte first) give their
+// high byte: S is the bytes per sample.
 template <uint32_t Depth>
 bool gray(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
-    constexpr uint32_t scale = 255 / ((1u << Depth) - 1);
-    for (uint32_t i = 0; i < n; ++i) pixels::store(dst, i, pixels::sample<Depth>(row, i) * scale * 0x010101u);
+    if constexpr (Depth >= 8) {
+        constexpr uint32_t S = Depth / 8;
+        for (uint32_t i = 0; i < n; ++i) pixels::store(dst, i, row[S * i] * 0x010101u);
+    } else {
+        constexpr uint32_t scale = 255 / ((1u << Depth) - 1);
+        for (uint32_t i = 0; i < n; ++i) pixels::store(dst, i, pixels::sample<Depth>(row, i) * scale * 0x010101u);
+    }
     return true;
 }
+template <uint32_t S>
 bool rgb(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
-    for (uint32_t i = 0; i < n; ++i, row += 3) pixels::store(dst, i, uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2]);
+    for (uint32_t i = 0; i < n; ++i, row += 3 * S)
+        pixels::store(dst, i, uint32_t(row[0]) << 16 | uint32_t(row[S]) << 8 | row[2 * S]);
     return true;
 }
+template <uint32_t S>
 bool gray_alpha(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
-    for (uint32_t i = 0; i < n; ++i, row += 2) pixels::store(dst, i, row[0] * 0x010101u | uint32_t(row[1]) << 24);
+    for (uint32_t i = 0; i < n; ++i, row += 2 * S) pixels::store(dst, i, row[0] * 0x010101u | uint32_t(row[S]) << 24);
     return true;
 }
+template <uint32_t S>
 bool rgba(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
-    for (uint32_t i = 0; i < n; ++i, row += 4)
-        pixels::store(dst, i, uint32_t(row[3]) << 24 | uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2]);
+    for (uint32_t i = 0; i < n; ++i, row += 4 * S)
+        pixels::store(dst, i, uint32_t(row[3 * S]) << 24 | uint32_t(row[0]) << 16 | uint32_t(row[S]) << 8 | row[2 * S]);
     return true;
 }
 
 struct ColourType {
     uint32_t colour, channels;
-    RowFn by_depth[4];  // depths 1, 2, 4, 8; null where the pair is not valid
+    RowFn by_depth[5];  // depths 1, 2, 4, 8, 16; null where the pair is not valid
 };
 constexpr ColourType kColourTypes[] = {
-    {0, 1, {gray<1>, gray<2>, gray<4>, gray<8>}},
-    {2, 3, {nullptr, nullptr, nullptr, rgb}},
-    {3, 1, {pixels::indexed<1>, pixels::indexed<2>, pixels::indexed<4>, pixels::indexed<8>}},
-    {4, 2, {nullptr, nullptr, nullptr, gray_alpha}},
-    {6, 4, {nullptr, nullptr, nullptr, rgba}},
+    {0, 1, {gray<1>, gray<2>, gray<4>, gray<8>, gray<16>}},
+    {2, 3, {nullptr, nullptr, nullptr, rgb<1>, rgb<2>}},
+    {3, 1, {pixels::indexed<1>, pixels::indexed<2>, pixels::indexed<4>, pixels::indexed<8>, nullptr}},
+    {4, 2, {nullptr, nullptr, nullptr, gray_alpha<1>, gray_alpha<2>}},
+    {6, 4, {nullptr, nullptr, nullptr, rgba<1>, rgba<2>}},
 };
 
 int depth_slot(uint32_t depth) {
@@ -126,9 +139,22 @@ int depth_slot(uint32_t depth) {
         case 2: return 1;
         case 4: return 2;
         case 8: return 3;
+        case 16: return 4;
         default: return -1;
     }
 }
+
+// The sub-images rows are stored in: the whole picture, or the seven
+// passes of Adam7 (first column and row, column and row steps).
+struct Pass {
+    uint32_t x0, y0, dx, dy;
+};
+constexpr Pass kWhole[1] = {{0, 0, 1, 1}};
+constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+// Columns (or rows) of a pass in a picture of n; 0 when it has none.
+uint32_t pass_extent(uint32_t n, uint32_t first, uint32_t step) { return n > first ? (n - first + step - 1) / step : 0; }
 
 // Reads IHDR; false with error 4 for a value that is not read.
 bool read_header(ByteReader chunk, Header &h, RowFn &convert) {
@@ -137,7 +163,7 @@ bool read_header(ByteReader chunk, Header &h, RowFn &convert) {
         !chunk.u8(filter) || !chunk.u8(interlace))
         return false;
     if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return false;
-    if (compression || filter || interlace) return false;
+    if (compression || filter || interlace > 1) return false;
     int slot = depth_slot(depth);
     if (slot < 0) return false;
     convert = nullptr;
@@ -153,7 +179,7 @@ bool read_header(ByteReader chunk, Header &h, RowFn &convert) {
     h.colour = colour;
     uint32_t bits_per_pixel = h.channels * depth;
     h.bpp = bits_per_pixel < 8 ? 1 : bits_per_pixel / 8;
-    h.row_bytes = 0;  // set once the sizes are checked
+    h.interlaced = interlace == 1;
     return true;
 }
 
@@ -211,16 +237,24 @@ bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Pi
         return false;
     }
 
-    // Sizes: the words of the picture and the rows as stored, one filter
-    // byte each, after a zero row that stands for the row above the first.
-    uint64_t row_bytes = (uint64_t(h.width) * h.channels * h.depth + 7) / 8;
-    uint64_t raw_size = (row_bytes + 1) * (uint64_t(h.height) + 1);
+    // Sizes: the words of the picture, and the rows as stored (one filter
+    // byte each), pass after pass.
+    const Pass *passes = h.interlaced ? kAdam7 : kWhole;
+    const int pass_count = h.interlaced ? 7 : 1;
+    const uint64_t bits_per_pixel = uint64_t(h.channels) * h.depth;
+    uint64_t raw_size = 0, widest = 0;
+    for (int p = 0; p < pass_count; ++p) {
+        uint64_t pw = pass_extent(h.width, passes[p].x0, passes[p].dx);
+        uint64_t ph = pass_extent(h.height, passes[p].y0, passes[p].dy);
+        if (pw && ph) raw_size += ((pw * bits_per_pixel + 7) / 8 + 1) * ph;
+        if (pw > widest) widest = pw;
+    }
+    const uint64_t widest_row = (widest * bits_per_pixel + 7) / 8;
     uint64_t out_size = uint64_t(h.width) * h.height * 4;
     if (out_size > kMaxBlock || raw_size > kMaxBlock) {
         errors.add(kPngTooLarge);
         return false;
     }
-    h.row_bytes = size_t(row_bytes);
     Block out = mem.acquire(uint32_t(out_size));
     if (!out.data) {
         errors.add(kPngTooLarge);
@@ -232,32 +266,48 @@ bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Pi
         return false;
     };
     Scratch raw{size_t(raw_size)};
-    if (!raw.data) return fail(kPngTooLarge);
-    const size_t stride = h.row_bytes + 1;
-    std::memset(raw.data, 0, stride);
+    // The row above each pass's first row is zero; an interlaced pass's
+    // words wait in a row of their own before they are spread out.
+    Scratch zero{size_t(widest_row)};
+    Scratch spread{h.interlaced ? size_t(widest) * 4 : 0};
+    if (!raw.data || !zero.data || !spread.data) return fail(kPngTooLarge);
+    std::memset(zero.data, 0, size_t(widest_row));
 
     {
         Inflater inflater;
         ChunkFeed feed(file, first_length);
-        size_t want = stride * h.height;
-        switch (inflater.run(feed, raw.data + stride, want)) {
+        switch (inflater.run(feed, raw.data, size_t(raw_size))) {
             case InflateStatus::ok: break;
             case InflateStatus::stored_length: return fail(kPngStoredLength);
             case InflateStatus::bad_data: return fail(kPngData);
             case InflateStatus::no_memory: return fail(kPngTooLarge);
         }
-        if (inflater.produced() < want) return fail(kPngData);  // rows missing
+        if (inflater.produced() < raw_size) return fail(kPngData);  // rows missing
     }
 
     const FilterFn *filters = kFiltersByBpp[h.bpp - 1];
     const size_t out_row = size_t(h.width) * 4;
-    for (uint32_t y = 0; y < h.height; ++y) {
-        uint8_t *line = raw.data + stride * (y + 1);
-        uint8_t filter = line[0];
-        if (filter > 4) return fail(kPngData);
-        if (filter) filters[filter - 1](line + 1, line + 1 - stride, h.row_bytes);
-        if (!convert(line + 1, out.data + y * out_row, h.width, palette))
-            return fail(kPngPaletteIndex);
+    uint8_t *line = raw.data;
+    for (int p = 0; p < pass_count; ++p) {
+        const Pass &pass = passes[p];
+        const uint32_t pw = pass_extent(h.width, pass.x0, pass.dx);
+        const uint32_t ph = pass_extent(h.height, pass.y0, pass.dy);
+        if (!pw || !ph) continue;
+        const size_t row_bytes = size_t((uint64_t(pw) * bits_per_pixel + 7) / 8);
+        const uint8_t *above = zero.data;
+        for (uint32_t j = 0; j < ph; ++j, line += row_bytes + 1) {
+            uint8_t filter = line[0];
+            if (filter > 4) return fail(kPngData);
+            if (filter) filters[filter - 1](line + 1, above, row_bytes);
+            above = line + 1;
+            uint8_t *dst = out.data + size_t(pass.y0 + j * pass.dy) * out_row;
+            // Whole rows go straight to the picture (a step of 1 starts at 0).
+            uint8_t *words = pass.dx == 1 ? dst : spread.data;
+            if (!convert(line + 1, words, pw, palette)) return fail(kPngPaletteIndex);
+            if (pass.dx == 1) continue;
+            for (uint32_t i = 0; i < pw; ++i)
+                std::memcpy(dst + size_t(pass.x0 + i * pass.dx) * 4, words + size_t(i) * 4, 4);
+        }
     }
     pic.pixels = out;
     pic.width = int32_t(h.width);

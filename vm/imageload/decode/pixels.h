@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pixel_format.h"
+
 namespace quorb::imageload {
 
 // Colour table of an indexed picture: entries first .. first + count - 1
@@ -61,6 +63,18 @@ inline bool bgr24(const uint8_t *src, uint8_t *dst, uint32_t n, const Palette &)
         dst[0] = src[2];
         dst[1] = src[1];
         dst[2] = src[0];
+    }
+    return true;
+}
+
+// 5-6-5 words to red, green, blue bytes by the graphics library's own rule
+// (freed low bits zero), so that reducing to 5-6-5 gives the word back.
+inline bool rgb565(const uint8_t *src, uint8_t *dst, uint32_t n, const Palette &) {
+    for (uint32_t i = 0; i < n; ++i, src += 2, dst += 3) {
+        uint32_t c = olvane::buffer_to_rgb(src[0] | uint32_t(src[1]) << 8, olvane::PIXFMT_565);
+        dst[0] = uint8_t(c >> 16);
+        dst[1] = uint8_t(c >> 8);
+        dst[2] = uint8_t(c);
     }
     return true;
 }

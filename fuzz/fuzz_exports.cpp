@@ -334,9 +334,21 @@ template <> void drive<&VM_Execute>() {}
 // means keeps its surfaces). So the raw bank commands that write, move,
 // copy or free a bank are never pointed at those records: such a handle
 // becomes 0.
+struct Mouse {
+    int32_t bank;
+    quorb::dx::IDirectInputDevice *device;
+};
+std::vector<Mouse> g_mice;  // records whose banks are live
+std::vector<quorb::dx::IDirectInputDevice *> g_devices;  // released when the input ends
+std::vector<int32_t> g_windows;
+
+bool is_mouse(int32_t h) {
+    return h && std::any_of(g_mice.begin(), g_mice.end(), [&](const Mouse &m) { return m.bank == h; });
+}
+// Mouse records hold the host's device pointer: the same holds for them.
 bool is_record(int32_t h) {
     const int32_t type = VM_BankType(h);
-    return type == 8 || type == 9;
+    return type == 8 || type == 9 || is_mouse(h);
 }
 int32_t plain_bank() {
     const int32_t h = any_int();
@@ -372,12 +384,14 @@ template <> void drive<&VM_FreeFromPtr>() {
 }
 template <> void drive<&VM_FreeALLBanks>() {
     delete_images();
+    g_mice.clear();  // their banks go (or stay as plain banks no mouse command gets)
     keep(VM_FreeALLBanks());
 }
 // Closing keeps the memory of the banks still allocated (a host frees them
 // first): the host's shut-down order.
 template <> void drive<&VM_CloseMemoryManager>() {
     delete_images();
+    g_mice.clear();
     free_all_banks();
     VM_CloseMemoryManager();
 }
@@ -845,6 +859,419 @@ template <> void drive<&Olvane_FindRunLength>() {
     FUZZ_EXPECT(n >= 0 && n <= std::max(maximum, 0));
 }
 
+// ---- Drivers: windows, mouse and keyboard ----------------------------------
+
+// The records are banks the host fills: window records name a window of the
+// stand-in table (any bank is a safe window argument, the handle in it is
+// looked up), mouse records hold the host's device pointer, so a mouse
+// command gets one of the records made here, or a handle that is no bank
+// large enough to be one.
+// The records are banks the host fills: window records name a window of the
+// stand-in table (any bank is a safe window argument, the handle in it is
+// looked up), mouse records hold the host's device pointer, so a mouse
+// command gets one of the records made here, or a handle that is no bank
+// large enough to be one.
+int32_t mouse_bank() {
+    if (!g_mice.empty() && in().ConsumeIntegralInRange<int>(0, 7)) return pick(g_mice).bank;
+    const int32_t h = any_int();
+    return VM_BankSize(h) >= int32_t(sizeof(QuorbMouseRecord)) ? 0 : h;
+}
+void make_window_and_mouse() {
+    if (const int32_t window = si::create_window(any_int(), any_int(), in().ConsumeIntegralInRange<int32_t>(0, 2000),
+                                                 in().ConsumeIntegralInRange<int32_t>(0, 2000),
+                                                 in().ConsumeBool() ? "fuzz" : nullptr, 0)) {
+        g_windows.push_back(window);
+        const int32_t bank = VM_Alloc(int32_t(sizeof(QuorbWindowRecord)) + in().ConsumeIntegralInRange<int32_t>(-1, 8));
+        if (bank && si::fill_window_record(VM_BankPtr(bank), window)) S.seen.push_back(bank);
+        S.seen.push_back(window);
+    }
+    if (in().ConsumeBool()) si::set_full_screen_size(any_int(), any_int());
+    quorb::dx::IDirectInputDevice *device = si::create_mouse();
+    if (!device) return;
+    g_devices.push_back(device);
+    const int32_t bank = VM_Alloc(int32_t(sizeof(QuorbMouseRecord)));
+    if (!bank) return;
+    auto *r = static_cast<QuorbMouseRecord *>(VM_BankPtr(bank));
+    r->width = any_int(), r->height = any_int();
+    r->device_present = in().ConsumeIntegralInRange<int>(0, 3) != 0;
+    r->device = device;
+    r->hold = in().ConsumeIntegralInRange<int>(0, 3) == 0;
+    for (int n = in().ConsumeIntegralInRange<int>(0, 4); n > 0; --n) {
+        if (in().ConsumeIntegralInRange<int>(0, 3) == 0) {
+            static constexpr quorb::dx::HResult kErrors[] = {quorb::dx::DIERR_INPUTLOST, quorb::dx::DIERR_NOTACQUIRED,
+                                                             quorb::dx::DIERR_INVALIDPARAM};
+            si::mouse_push_error(device, kErrors[in().ConsumeIntegralInRange<size_t>(0, 2)]);
+        } else {
+            quorb::dx::DIMOUSESTATE st{any_int(), any_int(), any_int(), {}};
+            for (uint8_t &b : st.buttons) b = in().ConsumeIntegral<uint8_t>();
+            si::mouse_push_state(device, st);
+        }
+    }
+    if (in().ConsumeBool()) si::mouse_add_motion(device, any_int(), any_int(), any_int());
+    g_mice.push_back({bank, device});
+}
+void release_windows_and_mice() {
+    for (quorb::dx::IDirectInputDevice *d : g_devices) d->Release();
+    for (int32_t w : g_windows) si::destroy_window(w);
+    g_mice.clear(), g_devices.clear(), g_windows.clear();
+}
+template <auto Fn>
+void mouse_command() {
+    keep(Fn(mouse_bank()));
+}
+template <> void drive<&Quorb_MouseAquire>() { mouse_command<&Quorb_MouseAquire>(); }
+template <> void drive<&Quorb_MouseUpdateInputState>() { mouse_command<&Quorb_MouseUpdateInputState>(); }
+template <> void drive<&Quorb_MouseButton>() { mouse_command<&Quorb_MouseButton>(); }
+template <> void drive<&Quorb_MouseX>() { mouse_command<&Quorb_MouseX>(); }
+template <> void drive<&Quorb_MouseY>() { mouse_command<&Quorb_MouseY>(); }
+template <> void drive<&Quorb_MouseZ>() { mouse_command<&Quorb_MouseZ>(); }
+template <> void drive<&Quorb_MouseMoveX>() { mouse_command<&Quorb_MouseMoveX>(); }
+template <> void drive<&Quorb_MouseMoveY>() { mouse_command<&Quorb_MouseMoveY>(); }
+template <> void drive<&Quorb_MouseMoveZ>() { mouse_command<&Quorb_MouseMoveZ>(); }
+template <> void drive<&Quorb_SetKeyboardState>() {
+    // The state is size bytes of the host's (or none).
+    const int32_t size = in().ConsumeIntegralInRange<int>(0, 7) == 0 ? any_int() : in().ConsumeIntegralInRange<int32_t>(0, 300);
+    if (in().ConsumeIntegralInRange<int>(0, 7) == 0) {
+        FUZZ_EXPECT(Quorb_SetKeyboardState(nullptr, size) == 0);
+        return;
+    }
+    const size_t n = size_t(std::clamp(size, 0, 4096));
+    std::vector<uint8_t> state = lend(n);
+    const int32_t taken = Quorb_SetKeyboardState(state.data(), int32_t(n));
+    FUZZ_EXPECT(taken >= 0 && taken <= std::min<int32_t>(int32_t(n), 256));
+    const int32_t key = Quorb_KeyStateFKEYS();
+    FUZZ_EXPECT(key >= 0 && key <= 12);
+}
+
+// ---- Drivers: maps, segments and meshes -------------------------------------
+
+void segment(float s[4]) {
+    for (int k = 0; k < 4; ++k) s[k] = in().ConsumeBool() ? float(in().ConsumeIntegralInRange<int32_t>(-8, 8)) : any_float();
+}
+template <> void drive<&Math_LinesHit>() {
+    float a[4], b[4];
+    segment(a), segment(b);
+    const int32_t hit = Math_LinesHit(a, b);
+    FUZZ_EXPECT(hit == 0 || hit == 1);
+}
+template <> void drive<&Math_LinesIntersect>() {
+    float a[4], b[4], point[2] = {-7.0f, -7.0f};
+    segment(a), segment(b);
+    const int32_t hit = Math_LinesIntersect(a, b, point);
+    FUZZ_EXPECT(hit == 1 || (hit == 0 && point[0] == -7.0f && point[1] == -7.0f));
+    FUZZ_EXPECT(hit == Math_LinesHit(a, b));
+}
+// A mesh as a host fills it: a record bank, a vertex bank and a face bank
+// (counts and indexes random: the VM cuts them to the banks).
+int32_t make_mesh() {
+    const int32_t vertices = in().ConsumeIntegralInRange<int32_t>(0, 12), faces = in().ConsumeIntegralInRange<int32_t>(0, 6);
+    const int32_t mesh = VM_Alloc(int32_t(sizeof(QuorbMeshRecord)));
+    const int32_t vb = VM_Alloc(vertices * int32_t(sizeof(QuorbMeshVertex)));
+    const int32_t fb = VM_Alloc(faces * int32_t(sizeof(QuorbMeshFace)));
+    if (!mesh) return 0;
+    auto *r = static_cast<QuorbMeshRecord *>(VM_BankPtr(mesh));
+    r->vertex_count = in().ConsumeIntegralInRange<int>(0, 7) == 0 ? any_int() : vertices;
+    r->vertex_bank = vb;
+    r->face_count = in().ConsumeIntegralInRange<int>(0, 7) == 0 ? any_int() : faces;
+    r->face_bank = fb;
+    r->cull = in().ConsumeBool();
+    if (auto *v = static_cast<QuorbMeshVertex *>(VM_BankPtr(vb)))
+        for (int32_t i = 0; i < vertices; ++i)
+            v[i] = {any_float(), any_float(), float(in().ConsumeIntegralInRange<int32_t>(-20, 400)), {any_int(), any_int(), any_int()}};
+    if (auto *f = static_cast<QuorbMeshFace *>(VM_BankPtr(fb)))
+        for (int32_t i = 0; i < faces; ++i) {
+            f[i].corners = in().ConsumeIntegralInRange<int>(0, 7) == 0 ? any_int() : in().ConsumeIntegralInRange<int32_t>(3, 4);
+            for (auto &c : f[i].corner)
+                c = {in().ConsumeIntegralInRange<int>(0, 7) == 0 ? any_int() : index_below(vertices), any_float(), any_float(),
+                     gen<uint32_t>(), 0};
+        }
+    S.seen.push_back(mesh);
+    return mesh;
+}
+int32_t mesh_arg() { return in().ConsumeIntegralInRange<int>(0, 3) ? make_mesh() : any_int(); }
+QuorbCamera camera() {
+    QuorbCamera c{};
+    c.x = any_float(), c.y = any_float(), c.z = any_float();
+    c.angle_x = any_float(), c.angle_y = any_float(), c.angle_z = any_float();
+    c.mode = in().ConsumeIntegralInRange<int32_t>(-1, 2);
+    c.plane_rotation_off = in().ConsumeBool();
+    c.scale_x = any_float(), c.scale_y = any_float(), c.centre_x = any_float(), c.centre_y = any_float();
+    return c;
+}
+template <> void drive<&VM_MeshProjectVertex>() {
+    const int32_t mesh = mesh_arg();
+    const QuorbCamera c = camera();
+    keep(VM_MeshProjectVertex(mesh, &c, any_int()));
+}
+template <> void drive<&VM_MeshTranslateToVertexCache>() {
+    const int32_t mesh = mesh_arg();
+    const QuorbCamera c = camera();
+    const int32_t n = VM_MeshTranslateToVertexCache(mesh, in().ConsumeIntegralInRange<int>(0, 7) ? &c : nullptr);
+    FUZZ_EXPECT(n >= 0 && n % 3 == 0 && n <= QUORB_MESH_MAX_TRIANGLE_VERTICES);
+}
+
+// ---- Drivers: rectangle effects ----------------------------------------------
+
+template <> void drive<&Olvane_MirrorRect>() {
+    // Cut to the destination viewport by the library.
+    const int32_t rect[4] = {any_int(), any_int(), any_int(), any_int()};
+    Olvane_MirrorRect(in().ConsumeIntegralInRange<int>(0, 7) ? rect : nullptr, any_int(), any_int());
+}
+template <> void drive<&Olvane_CopyRect_MoveMapBlk>() {
+    // row holds x2 - x1 words.
+    const int32_t x1 = in().ConsumeIntegralInRange<int32_t>(-60, 100), x2 = in().ConsumeIntegralInRange<int32_t>(-60, 100);
+    std::vector<uint32_t> row(size_t(std::max(x2 - x1, 1)));
+    const int32_t y1 = any_int(), y2 = any_int();
+    OlvaneSurfaceDesc *src = gen<OlvaneSurfaceDesc *>(), *dst = gen<OlvaneSurfaceDesc *>();
+    const int32_t met = Olvane_CopyRect_MoveMapBlk(src, x1, y1, x2, y2, dst, any_int(), any_int(),
+                                                   in().ConsumeIntegralInRange<int>(0, 7) ? row.data() : nullptr,
+                                                   gen<uint32_t>());
+    FUZZ_EXPECT(met == 0 || met == 1);
+}
+
+int32_t address_of(const void *p) { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// ---- Drivers: span buffers, collision and shapes ------------------------------
+
+// Buffers the builders filled, each of the size the header's formulas give,
+// for the comparisons; the textured ones read the source buffer they were
+// built over (all three buffers live as long as the input).
+std::vector<std::vector<int32_t>> g_filled, g_textured;
+constexpr int32_t kShapeRows = 48;  // above every buffer height: covers any viewport
+std::vector<int32_t> g_shape_table(1 + kShapeRows);
+std::vector<uint8_t> g_shape_pool;
+bool g_shape_set = false;
+
+void keep_span(std::vector<std::vector<int32_t>> &pool, std::vector<int32_t> &&b) {
+    if (pool.size() < 8) pool.push_back(std::move(b));
+    else pool[in().ConsumeIntegralInRange<size_t>(0, pool.size() - 1)] = std::move(b);
+}
+int32_t span_coord() {
+    return in().ConsumeIntegralInRange<int>(0, 15) == 0 ? in().ConsumeIntegralInRange<int32_t>(-32768, 32767)
+                                                        : in().ConsumeIntegralInRange<int32_t>(-30, 70);
+}
+// A collision vertex buffer of 32 words; y within a few thousand rows of 0
+// (the buffers are sized from it), u and v inside the source buffer.
+std::vector<int32_t> vertex_buffer(int32_t &count) {
+    std::vector<int32_t> v(32);
+    count = in().ConsumeIntegralInRange<int>(0, 15) == 0 ? in().ConsumeIntegralInRange<int32_t>(-2, 10)
+                                                         : in().ConsumeIntegralInRange<int32_t>(1, 8);
+    const Buffer &src = buffer(S.src);
+    for (int k = 0; k < 8; ++k) {
+        v[size_t(k)] = span_coord();
+        v[size_t(8 + k)] = in().ConsumeIntegralInRange<int>(0, 31) == 0 ? in().ConsumeIntegralInRange<int32_t>(-3000, 3000)
+                                                                        : in().ConsumeIntegralInRange<int32_t>(-30, 70);
+        v[size_t(16 + k)] = in().ConsumeIntegralInRange<int32_t>(-4, src.width - 1);
+        v[size_t(24 + k)] = in().ConsumeIntegralInRange<int32_t>(-4, src.height - 1);
+    }
+    return v;
+}
+int64_t y_extent(const std::vector<int32_t> &v, int32_t count) {
+    if (count < 1 || count > OLVANE_SPAN_MAX_VERTICES) return -1;
+    const auto y = v.begin() + 8;
+    return int64_t(*std::max_element(y, y + count)) - *std::min_element(y, y + count);
+}
+template <> void drive<&CreateSpanCollision_Polygon>() {
+    int32_t count;
+    const std::vector<int32_t> v = vertex_buffer(count);
+    std::vector<int32_t> f(size_t(3 + 3 * std::max<int64_t>(y_extent(v, count), 0)), 0x5A5A5A5A);
+    CreateSpanCollision_Polygon(in().ConsumeIntegralInRange<int>(0, 15) ? v.data() : nullptr, count, f.data());
+    FUZZ_EXPECT(f[0] >= 0 && 3 + 3 * int64_t(f[0]) <= int64_t(f.size()));
+    keep_span(g_filled, std::move(f));
+}
+template <> void drive<&CreateSpanCollision_Rect>() {
+    const int32_t x1 = span_coord(), y1 = span_coord(), x2 = span_coord(), y2 = span_coord();
+    std::vector<int32_t> f(size_t(3 + 3 * std::abs(int64_t(y2) - y1)));
+    CreateSpanCollision_Rect(f.data(), x1, y1, x2, y2);
+    keep_span(g_filled, std::move(f));
+}
+template <> void drive<&CreateSpanCollision_Line>() {
+    const int32_t x1 = span_coord(), y1 = span_coord(), x2 = span_coord(), y2 = span_coord();
+    std::vector<int32_t> f(size_t(3 + 3 * (std::abs(int64_t(y2) - y1) + 1)));
+    CreateSpanCollision_Line(f.data(), x1, y1, x2, y2);
+    keep_span(g_filled, std::move(f));
+}
+template <> void drive<&CreateSpanCollision_Ellipse>() {
+    const int32_t cx = span_coord(), cy = span_coord();
+    const int32_t rx = in().ConsumeIntegralInRange<int32_t>(-3, 60), ry = in().ConsumeIntegralInRange<int32_t>(-3, 60);
+    std::vector<int32_t> f(size_t(3 + 3 * std::max(0, 2 * ry - 1)));
+    CreateSpanCollision_Ellipse(f.data(), cx, cy, rx, ry);
+    keep_span(g_filled, std::move(f));
+}
+template <> void drive<&Olvane_SpanBufferCollisionPolygon>() {
+    int32_t count;
+    const std::vector<int32_t> v = vertex_buffer(count);
+    const int64_t extent = y_extent(v, count);
+    std::vector<int32_t> t(size_t(6 + 7 * (extent < 0 ? 1 : extent + 1)), 0x5A5A5A5A);
+    Olvane_SpanBufferCollisionPolygon(in().ConsumeIntegralInRange<int>(0, 15) ? v.data() : nullptr, count, t.data(),
+                                      gen<uint32_t>());
+    keep_span(g_textured, std::move(t));
+}
+const int32_t *span_arg(const std::vector<std::vector<int32_t>> &pool) {
+    if (pool.empty() || in().ConsumeIntegralInRange<int>(0, 15) == 0) return nullptr;
+    return pool[in().ConsumeIntegralInRange<size_t>(0, pool.size() - 1)].data();
+}
+template <auto Fn>
+void compare(const std::vector<std::vector<int32_t>> &a, const std::vector<std::vector<int32_t>> &b) {
+    const int32_t *x = span_arg(a), *y = span_arg(b);
+    const int32_t hit = Fn(x, y);
+    FUZZ_EXPECT(hit == 0 || hit == 1);
+}
+template <> void drive<&Olvane_CompareTexturedSpans>() { compare<&Olvane_CompareTexturedSpans>(g_textured, g_textured); }
+template <> void drive<&Olvane_CompareFilledToTexturedSpans>() {
+    compare<&Olvane_CompareFilledToTexturedSpans>(g_filled, g_textured);
+}
+template <> void drive<&Olvane_CompareFilledSpans>() { compare<&Olvane_CompareFilledSpans>(g_filled, g_filled); }
+template <> void drive<&Olvane_DrawSpansEdges>() { Olvane_DrawSpansEdges(span_arg(g_textured)); }
+
+// Shapes: the fuzzer's row table of 1 + kShapeRows words and a node pool;
+// an edge or crossing is added only while the pool has room for what it may
+// store (a host sizes its pool for its shapes).
+void reset_shape_table() {
+    std::fill(g_shape_table.begin(), g_shape_table.end(), 0);
+    g_shape_table[0] = in().ConsumeIntegralInRange<int>(0, 15) == 0 ? in().ConsumeIntegralInRange<int32_t>(-24, 24) : 12;
+}
+template <> void drive<&Shape_Set_Buffers>() {
+    if (in().ConsumeIntegralInRange<int>(0, 7) == 0) {
+        FUZZ_EXPECT(Shape_Set_Buffers(nullptr, nullptr) == nullptr);
+        g_shape_set = false;
+        return;
+    }
+    g_shape_pool.assign(size_t(12 * in().ConsumeIntegralInRange<int32_t>(1, 200)), 0);
+    reset_shape_table();
+    FUZZ_EXPECT(Shape_Set_Buffers(g_shape_table.data(), g_shape_pool.data()) == g_shape_table.data());
+    g_shape_set = true;
+}
+int64_t shape_room() {
+    if (!g_shape_set) return INT64_MAX;  // nothing is stored
+    return (int64_t(g_shape_pool.size()) - std::max(g_shape_table[0], 0)) / 12;
+}
+template <> void drive<&Shape_AddVert>() {
+    if (shape_room() >= 1) Shape_AddVert(any_float(), in().ConsumeIntegralInRange<int32_t>(-3, kShapeRows - 1));
+}
+template <> void drive<&Shape_BufferEdge>() {
+    const int32_t top = in().ConsumeIntegralInRange<int32_t>(-20, kShapeRows), bottom = in().ConsumeIntegralInRange<int32_t>(-20, kShapeRows);
+    if (shape_room() < int64_t(std::max(bottom, 0)) - std::max(top, 0)) return;
+    auto y = [] { return in().ConsumeBool() ? float(in().ConsumeIntegralInRange<int32_t>(-30, 70)) : any_float(); };
+    Shape_BufferEdge(any_float(), y(), any_float(), y(), top, bottom);
+}
+template <> void drive<&CreateSpanCollision_ShapeSpanBuffer>() {
+    // Crossings stored so far bound the rows: (free offset - 12) / 12.
+    const int32_t top = in().ConsumeIntegralInRange<int32_t>(-5, kShapeRows), bottom = in().ConsumeIntegralInRange<int32_t>(-5, kShapeRows);
+    const int64_t crossings = g_shape_set ? std::max<int64_t>(g_shape_table[0] - 12, 0) / 12 : 0;
+    std::vector<int32_t> f(size_t(3 + 3 * (crossings / 2)));
+    keep(CreateSpanCollision_ShapeSpanBuffer(f.data(), any_int(), top, any_int(), bottom,
+                                             g_shape_set && in().ConsumeIntegralInRange<int>(0, 7) ? g_shape_table.data() : nullptr, 0));
+    keep_span(g_filled, std::move(f));
+}
+template <> void drive<&Olvane_Draw_Shape_Span_Buffer>() {
+    Olvane_Draw_Shape_Span_Buffer(g_shape_set && in().ConsumeIntegralInRange<int>(0, 7) ? g_shape_table.data() + 1 : nullptr,
+                                  any_int(), gen<uint32_t>(), any_int());
+}
+// The VM's form takes the heads as an address and draws on the current
+// surface: heads for rows 0 .. its viewport's bottom - 1, the shape's rows
+// first (a host's table covers the surfaces it draws on).
+template <> void drive<&Quorb_DrawShape>() {
+    const QuorbViewport *v = Quorb_SurfaceGetViewportPtr(Quorb_GetCurrentSurface());
+    std::vector<int32_t> heads(size_t(std::clamp(v ? v->bottom : 0, kShapeRows, 1 << 16)), 0);
+    std::copy(g_shape_table.begin() + 1, g_shape_table.end(), heads.begin());
+    const bool none = !g_shape_set || in().ConsumeIntegralInRange<int>(0, 7) == 0;
+    Quorb_DrawShape(none ? 0 : address_of(heads.data()), any_int(), any_int(), any_int());
+}
+void reset_spans() {
+    g_filled.clear(), g_textured.clear();
+    Shape_Set_Buffers(nullptr, nullptr);
+    g_shape_set = false;
+}
+
+// ---- Drivers: vertex lists and the fast calculator ---------------------------
+
+// Vertex arrays of count vertices stride bytes apart, exactly as long as the
+// last vertex reaches; strides from the vertex size up.
+struct Vertices {
+    std::vector<uint8_t> bytes;
+    int32_t stride;
+};
+Vertices vertex_array(int32_t count, int32_t size) {
+    const int32_t stride = size + 4 * in().ConsumeIntegralInRange<int32_t>(0, 3);
+    Vertices v{std::vector<uint8_t>(size_t(std::max(count - 1, 0)) * size_t(stride) + size_t(size)), stride};
+    for (size_t i = 0; i + 4 <= v.bytes.size(); i += 4) {
+        const float f = any_float();
+        std::memcpy(&v.bytes[i], &f, 4);
+    }
+    return v;
+}
+int32_t vertex_count() {
+    return in().ConsumeIntegralInRange<int>(0, 15) == 0 ? in().ConsumeIntegralInRange<int32_t>(-3, 0)
+                                                        : in().ConsumeIntegralInRange<int32_t>(1, 40);
+}
+OlvaneTransform transform() {
+    OlvaneTransform t{};
+    t.x = any_float(), t.y = any_float(), t.z = any_float();
+    t.angle_x = any_float(), t.angle_y = any_float(), t.angle_z = any_float();
+    t.scale_x = any_float(), t.scale_y = any_float(), t.scale_z = any_float();
+    t.order = in().ConsumeIntegralInRange<int32_t>(-1, 2), t.output = in().ConsumeIntegralInRange<int32_t>(-1, 2);
+    t.project_x = any_float(), t.project_y = any_float();
+    return t;
+}
+template <> void drive<&Rotate2DVertexList>() {
+    const int32_t n = vertex_count();
+    Vertices s = vertex_array(n, 8), d = vertex_array(n, 8);
+    Rotate2DVertexList(s.bytes.data(), s.stride, d.bytes.data(), d.stride, any_float(), any_float(), any_float(),
+                       any_float(), any_float(), n - 1);
+}
+template <auto Fn>
+void rotate_xyz() {
+    const int32_t n = vertex_count();
+    Vertices s = vertex_array(n, 12), d = vertex_array(n, 12);
+    // In place as well: the same array and stride.
+    void *out = in().ConsumeBool() ? static_cast<void *>(s.bytes.data()) : d.bytes.data();
+    Fn(s.bytes.data(), s.stride, out, out == s.bytes.data() ? s.stride : d.stride, any_float(), any_float(), any_float(),
+       any_float(), any_float(), any_float(), n);
+}
+template <> void drive<&RotateVertexListXYZ>() { rotate_xyz<&RotateVertexListXYZ>(); }
+template <> void drive<&RotateVertexListZYX>() { rotate_xyz<&RotateVertexListZYX>(); }
+template <> void drive<&RotateVertexList>() {
+    const OlvaneTransform t = transform();
+    const int32_t n = vertex_count();
+    // Output 1 writes five floats per vertex, every other value three at most.
+    Vertices s = vertex_array(n, 12), d = vertex_array(n, t.output == 1 ? 20 : 12);
+    RotateVertexList(in().ConsumeIntegralInRange<int>(0, 15) ? &t : nullptr, s.bytes.data(), s.stride, d.bytes.data(),
+                     d.stride, n);
+}
+template <> void drive<&RotateVertexListToCamera>() {
+    const OlvaneTransform c = transform(), o = transform();
+    const int32_t n = vertex_count();
+    Vertices s = vertex_array(n, 12), d = vertex_array(n, 20);
+    RotateVertexListToCamera(&c, &o, s.bytes.data(), s.stride, d.bytes.data(), d.stride, n);
+}
+template <> void drive<&SceneVert_iXYcombined>() {
+    int32_t record[5] = {9, 9, 9, 9, 9};
+    const int32_t a = any_int(), b = any_int();
+    FUZZ_EXPECT(SceneVert_iXYcombined(record, a, b) == record && record[0] == a && record[3] == a && record[1] == b &&
+                record[4] == b && record[2] == 9);
+    FUZZ_EXPECT(SceneVert_iXYcombined(nullptr, a, b) == nullptr);
+}
+// A program as the compiler makes it: word 0 a variable, then per step a
+// code and (for a code with an operand) a variable; unknown codes take one
+// word. Variable indexes are the caller's to keep in range.
+template <> void drive<&Quorb_FastCalc>() {
+    const int32_t vars = in().ConsumeIntegralInRange<int32_t>(1, 12), steps = in().ConsumeIntegralInRange<int32_t>(0, 24);
+    std::vector<float> v(static_cast<size_t>(vars));
+    for (float &f : v) f = any_float();
+    static constexpr int32_t kCodes[] = {1, 2, 3, 4, 5, 6, 10, 21, 22, 23, 24, 31, 32, 33, 34, 41, 42, 43, 44,
+                                         51, 52, 53, 54, 61, 62, 63, 64, 0, 7, 11, 70, -1};
+    std::vector<int32_t> program{index_below(vars)};
+    for (int32_t k = 0; k < steps; ++k) {
+        const int32_t c = kCodes[in().ConsumeIntegralInRange<size_t>(0, std::size(kCodes) - 1)];
+        program.push_back(c);
+        if (c == 5 || c == 6 || c == 10 || (c > 0 && c % 10 >= 1 && c % 10 <= 4 && c / 10 != 1 && c / 10 <= 6))
+            program.push_back(index_below(vars));
+    }
+    Quorb_FastCalc(v.data(), program.data(), steps);
+    FUZZ_EXPECT(Quorb_FastCalc(nullptr, program.data(), steps) == 0.0f);
+}
+
 struct Entry {
     const char *name;
     void (*run)();
@@ -906,6 +1333,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     S.dest_format = S.src_format = S.blend_format = 4;
     S.vp[0] = S.vp[1] = 0, S.vp[2] = w, S.vp[3] = h;
     apply_buffers();
+    reset_spans();
+    make_window_and_mouse();
 
     for (int calls = 0; calls < 64 && provider.remaining_bytes() > 0; ++calls) {
         const bool vm = in().ConsumeBool();
@@ -933,8 +1362,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Quorb_UnLockSurface(S.screen);
     // A screen bank freed while locked leaves the display locked.
     if (si::surface_locked(g_screen.display)) g_screen.display->Unlock(nullptr);
+    g_mice.clear();
     free_all_banks();
     VM_CloseMemoryManager();
+    release_windows_and_mice();
+    reset_spans();
     if (S.wrote_files) remove_files(), S.wrote_files = false;
     // Every DirectDraw object the VM made for the images is released again.
     FUZZ_EXPECT_EQ(si::live_objects(), g_baseline_objects);

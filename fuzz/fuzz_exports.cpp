@@ -890,8 +890,8 @@ void make_window_and_mouse() {
     if (!device) return;
     g_devices.push_back(device);
     const int32_t bank = VM_Alloc(int32_t(sizeof(QuorbMouseRecord)));
-    if (!bank) return;
     auto *r = static_cast<QuorbMouseRecord *>(VM_BankPtr(bank));
+    if (!r) return;
     r->width = any_int(), r->height = any_int();
     r->device_present = in().ConsumeIntegralInRange<int>(0, 3) != 0;
     r->device = device;
@@ -968,8 +968,8 @@ int32_t make_mesh() {
     const int32_t mesh = VM_Alloc(int32_t(sizeof(QuorbMeshRecord)));
     const int32_t vb = VM_Alloc(vertices * int32_t(sizeof(QuorbMeshVertex)));
     const int32_t fb = VM_Alloc(faces * int32_t(sizeof(QuorbMeshFace)));
-    if (!mesh) return 0;
     auto *r = static_cast<QuorbMeshRecord *>(VM_BankPtr(mesh));
+    if (!r) return 0;  // no memory, or the manager closed
     r->vertex_count = in().ConsumeIntegralInRange<int>(0, 7) == 0 ? any_int() : vertices;
     r->vertex_bank = vb;
     r->face_count = in().ConsumeIntegralInRange<int>(0, 7) == 0 ? any_int() : faces;

@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -1281,6 +1282,32 @@ constexpr Entry kVm[] = {QUORB_VM_EXPORTS(FUZZ_ENTRY)};
 constexpr Entry kGfx[] = {QUORB_OLVANE_EXPORTS(FUZZ_ENTRY)};
 #undef FUZZ_ENTRY
 
+// QUORB_FUZZ_ONLY=prefix,prefix,... limits the calls to the exports whose
+// names start with one of them (a family run); the host's set-up and
+// close-down stay as they are.
+std::vector<const Entry *> g_vm_entries, g_gfx_entries;
+void choose_entries() {
+    const char *only = std::getenv("QUORB_FUZZ_ONLY");
+    std::vector<std::string> prefixes;
+    for (std::string rest = only ? only : ""; !rest.empty();) {
+        const size_t comma = rest.find(',');
+        if (comma) prefixes.push_back(rest.substr(0, comma));
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    auto wanted = [&](const char *name) {
+        return prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(),
+                                               [&](const std::string &p) { return std::strncmp(name, p.c_str(), p.size()) == 0; });
+    };
+    for (const Entry &e : kVm)
+        if (wanted(e.name)) g_vm_entries.push_back(&e);
+    for (const Entry &e : kGfx)
+        if (wanted(e.name)) g_gfx_entries.push_back(&e);
+    if (g_vm_entries.empty() && g_gfx_entries.empty()) {
+        std::fprintf(stderr, "QUORB_FUZZ_ONLY names no export\n");
+        std::abort();
+    }
+}
+
 si::Screen g_screen{};
 int32_t g_baseline_objects = 0;
 
@@ -1308,6 +1335,7 @@ void start_up() {
     if (!si::open_screen(4, 96, 64, &g_screen)) std::abort();
     g_baseline_objects = si::live_objects();
     S.trace = std::getenv("QUORB_FUZZ_TRACE") != nullptr;
+    choose_entries();
 }
 
 }  // namespace
@@ -1337,9 +1365,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     make_window_and_mouse();
 
     for (int calls = 0; calls < 64 && provider.remaining_bytes() > 0; ++calls) {
-        const bool vm = in().ConsumeBool();
-        const Entry &e = vm ? kVm[in().ConsumeIntegralInRange<size_t>(0, std::size(kVm) - 1)]
-                            : kGfx[in().ConsumeIntegralInRange<size_t>(0, std::size(kGfx) - 1)];
+        const bool vm = g_gfx_entries.empty() || (!g_vm_entries.empty() && in().ConsumeBool());
+        const std::vector<const Entry *> &from = vm ? g_vm_entries : g_gfx_entries;
+        const Entry &e = *from[in().ConsumeIntegralInRange<size_t>(0, from.size() - 1)];
         if (S.trace) std::fprintf(stderr, "%s\n", e.name);
         e.run();
         // The VM's drawing commands point the library at their own surfaces;

@@ -194,7 +194,7 @@ QUORB_API(void) Olvane_FilledEllipseNC(int32_t cx, int32_t cy, int32_t rx, int32
 QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode,
                                      int32_t inside) {
     int32_t m = mode & 0xFFF0;
-    if (m == 0) return;
+    if (m == 0 || rx < 1 || ry < 1) return;  // radii below 1 draw nothing
     uint32_t value = rgb_for_buffer(colour, draw_state.dest.format);
     // Points outside the viewport are left out before the clipping writer
     // would drop them.
@@ -203,6 +203,8 @@ QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t
 }
 
 QUORB_API(void) Olvane_OpenCircle(int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode) {
+    // A negative radius would classify as inside and draw unclipped far off.
+    if (r < 1) return;
     Visibility vis = classify(cx, cy, r, r);
     if (vis == INVISIBLE) return;
     if (mode & 0xFFF0) {
@@ -215,6 +217,7 @@ QUORB_API(void) Olvane_OpenCircle(int32_t cx, int32_t cy, int32_t r, uint32_t co
 }
 
 QUORB_API(void) Olvane_OpenEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode) {
+    if (rx < 1 || ry < 1) return;
     Visibility vis = classify(cx, cy, rx, ry);
     if (vis == INVISIBLE) return;
     if (mode & 0xFFF0) {

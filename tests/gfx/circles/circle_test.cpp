@@ -485,6 +485,26 @@ TEST_F(Circles, RightEdgesPastTheIntegerRange) {
     EXPECT_EQ(clip(changed_from(outline, 0), kView), changed_from(outline, 0));
 }
 
+// Radii below 1 draw nothing, outlines included (a negative radius used to
+// pass as inside and draw unclipped far from the centre).
+TEST_F(Circles, OutlinesWithRadiiBelowOneDrawNothing) {
+    GuardedBuffer buf(64, 48, XRGB);
+    buf.fill(0);
+    buf.bind(kView);
+    const auto before = buf.snapshot();
+    for (int32_t r : {0, -1, -20, INT32_MIN}) {
+        Olvane_OpenCircle(30, 24, r, 0xFFFFFF, 1);
+        Olvane_OpenEllipse(30, 24, r, 10, 0xFFFFFF, 1);
+        Olvane_OpenEllipse(30, 24, 10, r, 0xFFFFFF, 1);
+        Olvane_OpenEllipse(30, 24, r, r, 0xFFFFFF, 64);
+        Olvane_OpenEllipseFX(30, 24, r, 10, 0xFFFFFF, 64, 0);
+        Olvane_OpenEllipseFX(30, 24, 10, r, 0xFFFFFF, 64, 1);
+        Olvane_Circle(30, 24, r, 0xFFFFFF, 1);
+        Olvane_Ellipse(30, 24, r, 8, 0xFFFFFF, 1);
+        EXPECT_TRUE(buf.unchanged(before)) << r;
+    }
+}
+
 TEST_F(Circles, SolidOutlineOnAlphaBuffersStoresWords) {
     // Crossing or inside, a solid outline on an alpha buffer is drawn as on
     // XRGB: the colour's whole word.

@@ -168,9 +168,11 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
         if (e & kLit) {
             consume(e & 0xFF);
             *op++ = uint8_t(e >> 16);
-            // A second literal from the bits left when its code is whole.
+            // A second literal from the bits left: two first-level codes
+            // fit in the 24 bits a refill leaves.
+            static_assert(2 * kLitRoot <= 24);
             e = word(lp, b & kLitMask);
-            if ((e & kLit) && (e & 0xFF) <= n) {
+            if (e & kLit) {
                 consume(e & 0xFF);
                 *op++ = uint8_t(e >> 16);
             }

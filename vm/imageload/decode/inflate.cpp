@@ -1,5 +1,5 @@
 // zlib/DEFLATE decoding with two-level lookup tables: literal/length codes
-// of up to 10 bits and distance codes of up to 8 are found with one access,
+// of up to 11 bits and distance codes of up to 8 are found with one access,
 // longer ones with two.
 #include "imageload/decode/inflate.h"
 
@@ -34,7 +34,7 @@ uint32_t reverse_bits(uint32_t code, int length) {
 constexpr uint8_t kLiteral = 0x80, kEnd = 0x40, kLink = 0x20, kInvalid = 0x10, kExtraMask = 0x0F;
 constexpr HuffEntry kInvalidEntry{0, kInvalid, 0};
 
-constexpr uint32_t kLitRoot = 10, kDistRoot = 8, kCodeLenRoot = 7;
+constexpr uint32_t kLitRoot = 11, kDistRoot = 8, kCodeLenRoot = 7;
 constexpr uint32_t kMaxCodeBits = 15;
 
 // Second-level room for a code of `symbols` symbols: every table serves at
@@ -161,7 +161,10 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
         return w;
     };
     constexpr uint32_t kLit = kLiteral << 8, kLnk = kLink << 8;
-    auto extra_mask = [](uint32_t e) { return (1u << (e >> 8 & kExtraMask)) - 1; };
+    // Masks of 0 to 15 bits, kept beside the other locals.
+    uint32_t masks[16];
+    for (uint32_t i = 0; i < 16; ++i) masks[i] = (1u << i) - 1;
+    auto extra_mask = [&masks](uint32_t e) { return masks[e >> 8 & kExtraMask]; };
     do {
         fill();
         uint32_t e = word(lp, b & kLitMask);
@@ -178,32 +181,38 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
             }
             continue;
         }
-        if (e & kLnk) {
-            consume(e & 0xFF);
-            e = word(ls, (e >> 16) + (b & extra_mask(e)));
-            if (e & kLit) {
+        // Links, the end and bad codes share one test, away from the
+        // lengths and distances.
+        if (e & ((kLink | kEnd | kInvalid) << 8)) {
+            if (e & kLnk) {
                 consume(e & 0xFF);
-                *op++ = uint8_t(e >> 16);
-                continue;
+                e = word(ls, (e >> 16) + (b & extra_mask(e)));
+                if (e & kLit) {
+                    consume(e & 0xFF);
+                    *op++ = uint8_t(e >> 16);
+                    continue;
+                }
             }
-        }
-        if (e & ((kEnd | kInvalid) << 8)) {
-            consume(e & 0xFF);
-            result = e & (kEnd << 8) ? 1 : 2;
-            break;
+            if (e & ((kEnd | kInvalid) << 8)) {
+                consume(e & 0xFF);
+                result = e & (kEnd << 8) ? 1 : 2;
+                break;
+            }
         }
         uint32_t x = e >> 8 & kExtraMask;
         const uint32_t len = (e >> 16) + ((b >> (e & 0xFF)) & extra_mask(e));
         consume((e & 0xFF) + x);
         if (n < kMaxCodeBits) fill();  // the distance code; its extra bits may need another
         e = word(dp, b & kDistMask);
-        if (e & kLnk) {
-            consume(e & 0xFF);
-            e = word(ds, (e >> 16) + (b & extra_mask(e)));
-        }
-        if (e & (kInvalid << 8)) {
-            result = 2;
-            break;
+        if (e & ((kLink | kInvalid) << 8)) {
+            if (e & kLnk) {
+                consume(e & 0xFF);
+                e = word(ds, (e >> 16) + (b & extra_mask(e)));
+            }
+            if (e & (kInvalid << 8)) {
+                result = 2;
+                break;
+            }
         }
         x = e >> 8 & kExtraMask;
         if (n < (e & 0xFF) + x) {

@@ -178,6 +178,12 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
             if (e & kLit) {
                 consume(e & 0xFF);
                 *op++ = uint8_t(e >> 16);
+                // A third when its code is whole in the bits left.
+                e = word(lp, b & kLitMask);
+                if ((e & kLit) && (e & 0xFF) <= n) {
+                    consume(e & 0xFF);
+                    *op++ = uint8_t(e >> 16);
+                }
             }
             continue;
         }

@@ -125,13 +125,13 @@ struct Cursor {
 
 // Symbols while plenty of input and output are left: the state lives in
 // locals and every check but the code's own is hoisted. Returns 0 when the
-// room runs low, 1 at the end of the block, 2 on bad data. An iteration
-// reads at most 10 input bytes (three refills) and writes at most a match
-// and its copy slack.
+// room runs low, 1 at the end of the block, 2 on bad data. Kept out of line,
+// with registers of its own. An iteration reads at most 10 input bytes
+// (three refills) and writes at most a match and its copy slack.
 constexpr ptrdiff_t kFastInput = 12, kFastOutput = 258 + kCopySlack;
 
-__attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8_t *out_begin, uint8_t *out_end, const HuffTable &lit,
-               const HuffTable &dist) {
+__attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8_t *out_begin, uint8_t *out_end,
+                                         const HuffTable &lit, const HuffTable &dist) {
     uint32_t b = c.bits, n = c.nbits;
     const uint8_t *ip = c.in;
     uint8_t *op = c.out;

@@ -1,18 +1,22 @@
 // Picture loading: inflating the image data of 1024 x 1024 PNG files
-// (photograph-like and flat colour, levels 1, 6 and 9) against zlib, and
-// whole PNG decoding against libpng, each pair measured in the same run:
-// 8-bit RGB, then 16-bit samples and Adam7-interlaced files of several
-// colour types.
+// (photograph-like and flat colour, levels 1, 6 and 9) against zlib and
+// libdeflate, and whole PNG decoding against libpng and libspng, all
+// measured in the same run: 8-bit RGB, then 16-bit samples and
+// Adam7-interlaced files of several colour types.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <png.h>
+#include <spng.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "imageload/decode/inflate.h"
@@ -151,31 +155,46 @@ public:
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Runs ours and the reference alternately, so that both see the same
-// machine state; reports both rates and ours / reference.
-template <class Ours, class Reference>
-void compare(benchmark::State &state, double bytes, Ours ours, Reference reference, const char *ref_name) {
-    double t_ours = 0, t_ref = 0;
+// A reference decoder and the name its rate is reported under.
+struct Reference {
+    const char *name;
+    std::function<void()> run;
+};
+
+// Runs ours and each reference in turn, so that all see the same machine
+// state; reports every rate and each reference's time over ours
+// ("ratio_<name>", above 1 when ours is faster).
+template <class Ours>
+void compare(benchmark::State &state, double bytes, Ours ours, const std::vector<Reference> &refs) {
+    double t_ours = 0;
+    std::vector<double> t_ref(refs.size());
     for (auto _ : state) {
         auto a = Clock::now();
         ours();
         auto b = Clock::now();
-        reference();
-        auto c = Clock::now();
         t_ours += seconds(a, b);
-        t_ref += seconds(b, c);
+        for (size_t i = 0; i < refs.size(); ++i) {
+            refs[i].run();
+            auto c = Clock::now();
+            t_ref[i] += seconds(b, c);
+            b = c;
+        }
     }
     double n = double(state.iterations());
     state.counters["quorb_MB/s"] = bytes * n / t_ours / 1e6;
-    state.counters[std::string(ref_name) + "_MB/s"] = bytes * n / t_ref / 1e6;
-    state.counters["ratio"] = t_ref / t_ours;
+    for (size_t i = 0; i < refs.size(); ++i) {
+        state.counters[std::string(refs[i].name) + "_MB/s"] = bytes * n / t_ref[i] / 1e6;
+        state.counters[std::string("ratio_") + refs[i].name] = t_ref[i] / t_ours;
+    }
 }
 
 void BM_Inflate(benchmark::State &state) {
     int kind = int(state.range(0)), level = int(state.range(1));
     Bytes z = idat_stream(file(kind, level));
     const size_t raw_size = size_t(kSize * 3 + 1) * kSize;
-    Bytes out(raw_size), ref(raw_size);
+    Bytes out(raw_size), ref(raw_size), fast(raw_size);
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    if (!d) std::abort();
     compare(
         state, double(raw_size),
         [&] {
@@ -185,26 +204,36 @@ void BM_Inflate(benchmark::State &state) {
                 state.SkipWithError("inflate failed");
             benchmark::DoNotOptimize(out.data());
         },
-        [&] {
-            uLongf n = uLongf(ref.size());
-            if (uncompress(ref.data(), &n, z.data(), uLong(z.size())) != Z_OK) state.SkipWithError("zlib failed");
-            benchmark::DoNotOptimize(ref.data());
-        },
-        "zlib");
-    if (out != ref) state.SkipWithError("outputs differ");
+        {{"zlib",
+          [&] {
+              uLongf n = uLongf(ref.size());
+              if (uncompress(ref.data(), &n, z.data(), uLong(z.size())) != Z_OK) state.SkipWithError("zlib failed");
+              benchmark::DoNotOptimize(ref.data());
+          }},
+         {"libdeflate", [&] {
+              size_t n = 0;
+              if (libdeflate_zlib_decompress(d, z.data(), z.size(), fast.data(), fast.size(), &n) != LIBDEFLATE_SUCCESS ||
+                  n != raw_size)
+                  state.SkipWithError("libdeflate failed");
+              benchmark::DoNotOptimize(fast.data());
+          }}});
+    libdeflate_free_decompressor(d);
+    if (out != ref || out != fast) state.SkipWithError("outputs differ");
     state.SetLabel(std::string(kind ? "flat" : "photo") + " level " + std::to_string(level));
 }
 
-// One PNG file decoded by us and by libpng into the same layout: 32-bit
-// words 0xAARRGGBB (a zero top byte without alpha), 16-bit samples cut to
-// their high byte. The pictures are compared whole after the run.
+// One PNG file decoded by us, by libpng into the same layout (32-bit words
+// 0xAARRGGBB, a zero top byte without alpha, 16-bit samples cut to their
+// high byte) and by libspng into its red, green, blue, alpha bytes. The
+// pictures are compared whole after the run.
 void png_decode(benchmark::State &state, const Bytes &png, bool alpha) {
     MallocMemory mem;
-    Bytes ref(size_t(kSize) * kSize * 4), ours;
+    const size_t picture_bytes = size_t(kSize) * kSize * 4;
+    Bytes ref(picture_bytes), spng_out(picture_bytes), ours;
     std::vector<png_bytep> rows;
     for (uint32_t y = 0; y < kSize; ++y) rows.push_back(ref.data() + size_t(y) * kSize * 4);
     compare(
-        state, double(kSize) * kSize * 4,
+        state, double(picture_bytes),
         [&] {
             qi::ErrorList errors;
             qi::Picture pic;
@@ -215,36 +244,52 @@ void png_decode(benchmark::State &state, const Bytes &png, bool alpha) {
             if (ours.empty()) ours.assign(pic.pixels.data, pic.pixels.data + ref.size());
             mem.release(pic.pixels);
         },
-        [&] {
-            struct Reader {
-                const Bytes *b;
-                size_t pos;
-            } rd{&png, 0};
-            png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-            png_infop info = png_create_info_struct(p);
-            if (setjmp(png_jmpbuf(p))) std::abort();
-            png_set_read_fn(p, &rd, [](png_structp pp, png_bytep d, png_size_t n) {
-                auto *r = static_cast<Reader *>(png_get_io_ptr(pp));
-                std::memcpy(d, r->b->data() + r->pos, n);
-                r->pos += n;
-            });
-            png_read_info(p, info);
-            png_set_expand(p);
-            png_set_strip_16(p);
-            png_set_gray_to_rgb(p);
-            png_set_bgr(p);
-            png_set_filler(p, 0, PNG_FILLER_AFTER);
-            png_set_interlace_handling(p);
-            png_read_update_info(p, info);
-            png_read_image(p, rows.data());
-            png_destroy_read_struct(&p, &info, nullptr);
-            benchmark::DoNotOptimize(ref.data());
-        },
-        "libpng");
+        {{"libpng",
+          [&] {
+              struct Reader {
+                  const Bytes *b;
+                  size_t pos;
+              } rd{&png, 0};
+              png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+              png_infop info = png_create_info_struct(p);
+              if (setjmp(png_jmpbuf(p))) std::abort();
+              png_set_read_fn(p, &rd, [](png_structp pp, png_bytep d, png_size_t n) {
+                  auto *r = static_cast<Reader *>(png_get_io_ptr(pp));
+                  std::memcpy(d, r->b->data() + r->pos, n);
+                  r->pos += n;
+              });
+              png_read_info(p, info);
+              png_set_expand(p);
+              png_set_strip_16(p);
+              png_set_gray_to_rgb(p);
+              png_set_bgr(p);
+              png_set_filler(p, 0, PNG_FILLER_AFTER);
+              png_set_interlace_handling(p);
+              png_read_update_info(p, info);
+              png_read_image(p, rows.data());
+              png_destroy_read_struct(&p, &info, nullptr);
+              benchmark::DoNotOptimize(ref.data());
+          }},
+         {"libspng", [&] {
+              spng_ctx *ctx = spng_ctx_new(0);
+              size_t n = 0;
+              if (!ctx || spng_set_png_buffer(ctx, png.data(), png.size()) ||
+                  spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &n) || n != picture_bytes ||
+                  spng_decode_image(ctx, spng_out.data(), n, SPNG_FMT_RGBA8, 0))
+                  state.SkipWithError("libspng failed");
+              spng_ctx_free(ctx);
+              benchmark::DoNotOptimize(spng_out.data());
+          }}});
     // Palette files have opaque entries with us, a filler byte with libpng.
     if (!alpha)
         for (size_t i = 3; i < ours.size(); i += 4) ours[i] = 0;
     if (ours != ref) state.SkipWithError("pictures differ");
+    // libspng: bytes red, green, blue, alpha (opaque without alpha).
+    for (size_t i = 0; i < spng_out.size(); i += 4) {
+        std::swap(spng_out[i], spng_out[i + 2]);
+        if (!alpha) spng_out[i + 3] = 0;
+    }
+    if (spng_out != ref) state.SkipWithError("libspng's picture differs");
 }
 
 void BM_PngDecode(benchmark::State &state) {

@@ -2,6 +2,8 @@
 // (on Linux) every block type and level zlib writes, against zlib's inflate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imageload/decode/inflate.h"
 #include "writers.h"
 
@@ -382,6 +384,136 @@ TEST(Inflate, ReturnsTheTrailerAsRead) {
     EXPECT_EQ(r.adler, adler32({9, 8, 7}) & 0xFFFF0000u);
 }
 
+// ---- Matches and the ends of the input and the output ----------------------
+
+// What a list of items yields, copying matches byte by byte.
+Bytes model(const std::vector<Item> &items) {
+    Bytes out;
+    for (const Item &it : items) {
+        if (it.length == 0) {
+            out.push_back(uint8_t(it.distance));
+            continue;
+        }
+        for (uint32_t i = 0; i < it.length; ++i) out.push_back(out[out.size() - it.distance]);
+    }
+    return out;
+}
+
+// Random literals, then matches of every distance up to 40 with lengths
+// around the copy widths (8 and 16 bytes), each followed by a literal.
+std::vector<Item> copy_items() {
+    std::vector<Item> items;
+    Noise r(5);
+    for (int i = 0; i < 64; ++i) items.push_back({0, r.next()});
+    for (uint32_t d = 1; d <= 40; ++d)
+        for (uint32_t len : {3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 33u, 100u, 258u}) {
+            items.push_back({len, d});
+            items.push_back({0, r.next()});
+        }
+    return items;
+}
+
+TEST(Inflate, MatchesOfEveryShortDistanceAndCopyWidth) {
+    const std::vector<Item> items = copy_items();
+    const Bytes expected = model(items);
+    const Bytes z = fixed_block(items);
+    for (const Bytes &stream : {z, padded(z)})
+        for (size_t piece : {size_t(0), size_t(1), size_t(7)}) {
+            Inflated r = inflate(stream, expected.size(), piece);
+            EXPECT_EQ(r.status, qi::InflateStatus::ok) << "piece " << piece;
+            EXPECT_EQ(r.out, expected) << "piece " << piece;
+        }
+}
+
+// The input ends at every offset from where the fast loop must stop (bytes
+// after the stream and pieces of every size), and the output at every point
+// of the last matches, some crossing it.
+TEST(Inflate, FastLoopStopsAtEveryPlaceNearTheEnds) {
+    std::vector<Item> items = copy_items();
+    items.resize(items.size() - 40);  // keep the output small
+    for (uint32_t len : {258u, 3u, 200u, 4u, 9u}) items.push_back({len, 300});
+    const Bytes expected = model(items);
+    const Bytes z = fixed_block(items);
+    for (size_t extra = 0; extra <= 16; ++extra) {
+        Bytes stream = z;
+        stream.insert(stream.end(), extra, 0xA5);
+        for (size_t cut = 0; cut <= 300; ++cut) {
+            const size_t capacity = expected.size() - cut;
+            Inflated r = inflate(stream, capacity);
+            ASSERT_EQ(r.status, qi::InflateStatus::ok) << extra << " after, capacity " << capacity;
+            ASSERT_EQ(r.out, Bytes(expected.begin(), expected.begin() + ptrdiff_t(capacity))) << extra << " after, capacity " << capacity;
+            ASSERT_EQ(r.total, expected.size());
+        }
+    }
+    for (size_t piece = 2; piece <= 24; ++piece) {
+        Inflated r = inflate(z, expected.size(), piece);
+        EXPECT_EQ(r.status, qi::InflateStatus::ok) << "piece " << piece;
+        EXPECT_EQ(r.out, expected) << "piece " << piece;
+    }
+}
+
+// A complete code of `count` symbols: the first `short_codes` get lengths 1,
+// 2, 3 ..., the rest 14 and 15 bits, as many of each as fill the code.
+std::vector<uint8_t> long_code(const std::vector<uint32_t> &order, uint32_t count, uint32_t short_codes) {
+    std::vector<uint8_t> lengths(count, 0);
+    const uint32_t rest = count - short_codes, space = 1u << (15 - short_codes);  // in 15-bit units
+    const uint32_t fourteen = space - rest;                                         // 2 units each, the others 1
+    for (uint32_t i = 0; i < count; ++i) lengths[order[i]] = uint8_t(i < short_codes ? i + 1 : i < short_codes + fourteen ? 14 : 15);
+    return lengths;
+}
+
+// Literal/length and distance codes of up to 15 bits (both second-level
+// tables), every length and distance symbol, distances up to 32768.
+struct LongCodeStream {
+    Bytes z, expected;
+};
+LongCodeStream long_code_stream() {
+    std::vector<uint32_t> lit_order{'x', 285, 256, 'y', 257, 'z'}, dist_order;
+    for (uint32_t s = 0; s < 286; ++s)
+        if (std::find(lit_order.begin(), lit_order.end(), s) == lit_order.end()) lit_order.push_back(s);
+    for (uint32_t s = 0; s < 30; ++s) dist_order.push_back(s);
+    const std::vector<uint8_t> lit = long_code(lit_order, 286, 6), dist = long_code(dist_order, 30, 10);
+    std::vector<Item> items;
+    Noise r(17);
+    for (int i = 0; i < 33000; ++i) items.push_back({0, r.next()});
+    static const uint32_t dist_base[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,    65,    97,    129,
+                                           193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    uint32_t len = 3;
+    for (uint32_t s = 0; s < 30; ++s) {
+        const uint32_t last = s == 29 ? 32768 : dist_base[s + 1] - 1;
+        for (uint32_t d : {dist_base[s], last, (dist_base[s] + last) / 2}) {
+            items.push_back({len, d});
+            items.push_back({0, r.next()});
+            len = len == 258 ? 3 : len + 7 > 258 ? 258 : len + 7;
+        }
+    }
+    for (uint32_t l = 3; l <= 258; ++l) items.push_back({l, 32768 - l});
+    BitWriter w;
+    dynamic_header(w, true, 286, 30, plain_ops(lit, dist));
+    Codes lc(lit), dc(dist);
+    for (const Item &it : items) {
+        if (it.length == 0) {
+            lc.put(w, it.distance);
+        } else {
+            put_length(w, lc, it.length);
+            put_distance(w, dc, it.distance);
+        }
+    }
+    lc.put(w, 256);
+    Bytes expected = model(items);
+    return {zlib_wrap(w.take(), adler32(expected)), expected};
+}
+
+TEST(Inflate, LongCodesAndLongDistances) {
+    const LongCodeStream s = long_code_stream();
+    for (const Bytes &stream : {s.z, padded(s.z)})
+        for (size_t piece : {size_t(0), size_t(1), size_t(4093)}) {
+            Inflated r = inflate(stream, s.expected.size(), piece);
+            EXPECT_EQ(r.status, qi::InflateStatus::ok) << "piece " << piece;
+            EXPECT_EQ(r.out, s.expected) << "piece " << piece;
+        }
+}
+
 // ---- Against zlib ------------------------------------------------------------
 
 #ifdef QUORB_HAVE_REFERENCE_CODECS
@@ -484,6 +616,11 @@ TEST_P(InflateRule, ZlibAgrees) {
     }
     EXPECT_EQ(result, Z_STREAM_END);
     EXPECT_EQ(out, GetParam().expected);
+}
+
+TEST(Inflate, ZlibReadsTheLongCodesTheSame) {
+    const LongCodeStream s = long_code_stream();
+    EXPECT_EQ(zlib_inflate(s.z, s.expected.size()), s.expected);
 }
 
 TEST_P(InflateFault, ZlibRefusesToo) {

@@ -158,6 +158,25 @@ std::string format_name(const ::testing::TestParamInfo<std::tuple<Format, int>> 
 INSTANTIATE_TEST_SUITE_P(Formats, OwnWriter, ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Range(0, 6)),
                          format_name);
 
+// Plain pictures of every width up to 20 (row tails shorter than the
+// converters' and filters' wider steps; stored rows as long as, shorter or
+// longer than their words) and heights where each row's words land on the
+// stored rows still to come, every filter in turn.
+class PlainWidths : public ::testing::TestWithParam<Format> {};
+TEST_P(PlainWidths, EveryWidthUpTo20) {
+    const Format f = GetParam();
+    for (uint32_t w = 1; w <= 20; ++w)
+        for (uint32_t h : {1u, 2u, 9u}) {
+            Samples s = make_samples(w, h, f.depth, f.colour, w * 16 + h);
+            PngPlan plan = plan_of(s);
+            plan.filters = {0, 1, 2, 3, 4, 2, 1};
+            TestMemory mem;
+            Decoded d = decode(make_png(plan), mem);
+            ASSERT_TRUE(d.ok) << w << "x" << h;
+            ASSERT_EQ(d.words, expected_words(s)) << w << "x" << h;
+        }
+}
+
 // Adam7: every format at every size up to 33 x 33 (passes empty, partial
 // and whole), filters taken in turn so each pass starts with a different one.
 class Interlaced : public ::testing::TestWithParam<Format> {};
@@ -179,6 +198,7 @@ std::string plain_format_name(const ::testing::TestParamInfo<Format> &info) {
     return "Colour" + std::to_string(info.param.colour) + "Depth" + std::to_string(info.param.depth);
 }
 INSTANTIATE_TEST_SUITE_P(Formats, Interlaced, ::testing::ValuesIn(kFormats), plain_format_name);
+INSTANTIATE_TEST_SUITE_P(Formats, PlainWidths, ::testing::ValuesIn(kFormats), plain_format_name);
 
 TEST(Png, SixteenBitSamplesGiveTheirHighByte) {
     PngPlan plan;

@@ -1,5 +1,9 @@
-// zlib/DEFLATE decoding with two-level lookup tables of 8-bit indexes.
+// zlib/DEFLATE decoding with two-level lookup tables: literal/length codes
+// of up to 11 bits and distance codes of up to 8 are found with one access,
+// longer ones with two.
 #include "imageload/decode/inflate.h"
+
+#include <emmintrin.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -26,25 +30,236 @@ uint32_t reverse_bits(uint32_t code, int length) {
     return r;
 }
 
+// Entry kinds; the low four bits of flags count extra bits.
+constexpr uint8_t kLiteral = 0x80, kEnd = 0x40, kLink = 0x20, kInvalid = 0x10, kExtraMask = 0x0F;
+constexpr HuffEntry kInvalidEntry{0, kInvalid, 0};
+
+constexpr uint32_t kLitRoot = 11, kDistRoot = 8, kCodeLenRoot = 7;
+constexpr uint32_t kMaxCodeBits = 15;
+
+// Second-level room for a code of `symbols` symbols: every table serves at
+// least two codes (a code with a longer one is complete), and has at most
+// 2^(15 - root) entries.
+constexpr uint32_t sub_capacity(uint32_t root, uint32_t symbols) {
+    return root >= kMaxCodeBits ? 0 : symbols / 2 << (kMaxCodeBits - root);
+}
+struct Shape {
+    uint32_t root, symbols;
+};
+// By table number: fixed distance, fixed literal/length, distance,
+// literal/length, code length.
+constexpr Shape kShapes[Inflater::kTables] = {{kDistRoot, 32}, {kLitRoot, 288}, {kDistRoot, 32}, {kLitRoot, 288}, {kCodeLenRoot, 19}};
+constexpr uint32_t table_entries(const Shape &s) { return (1u << s.root) + sub_capacity(s.root, s.symbols); }
+constexpr uint32_t storage_entries() {
+    uint32_t n = 0;
+    for (const Shape &s : kShapes) n += table_entries(s);
+    return n;
+}
+
+HuffEntry entry_for(Inflater::Alphabet alphabet, int sym, int len) {
+    switch (alphabet) {
+        case Inflater::kLiteralLength:
+            if (sym < 256) return {uint8_t(len), kLiteral, uint16_t(sym)};
+            if (sym == 256) return {uint8_t(len), kEnd, 0};
+            if (sym < 257 + 29) return {uint8_t(len), kLengthExtra[sym - 257], kLengthBase[sym - 257]};
+            return kInvalidEntry;
+        case Inflater::kDistance:
+            if (sym < 30) return {uint8_t(len), kDistExtra[sym], kDistBase[sym]};
+            return kInvalidEntry;
+        case Inflater::kCodeLength: break;
+    }
+    return {uint8_t(len), 0, uint16_t(sym)};
+}
+
+// Bytes a match copy may write past the match's end.
+constexpr size_t kCopySlack = 16;
+
+// Copies a match whose room in the output, the match plus kCopySlack, has
+// been checked. Copies run in pieces no longer than the distance, so every
+// byte read has been written before.
+inline void copy_match(uint8_t *at, uint32_t len, uint32_t d) {
+    uint8_t *const stop = at + len;
+    const uint8_t *src = at - d;
+    if (d >= 8) {
+        // Most matches are short: one 8-byte piece, then 16 at a time where
+        // the distance allows.
+        std::memcpy(at, src, 8);
+        if (len <= 8) return;
+        at += 8;
+        src += 8;
+        if (d >= 16) {
+            do {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm_loadu_si128(reinterpret_cast<const __m128i *>(src)));
+                at += 16;
+                src += 16;
+            } while (at < stop);
+        } else {
+            do {
+                std::memcpy(at, src, 8);
+                at += 8;
+                src += 8;
+            } while (at < stop);
+        }
+    } else if (d == 1) {
+        const __m128i v = _mm_set1_epi8(char(at[-1]));
+        do {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), v);
+            at += 16;
+        } while (at < stop);
+    } else {
+        // A repeating pattern shorter than 8: its first 8 bytes one by one,
+        // then 8 at a time from the nearest multiple of the period at least
+        // 8 back.
+        for (int i = 0; i < 8; ++i) at[i] = src[i];
+        const uint32_t step = (8 + d - 1) / d * d;
+        for (at += 8; at < stop; at += 8) std::memcpy(at, at - step, 8);
+    }
+}
+
+// The decoder's position, handed to and from the fast loop.
+struct Cursor {
+    uint32_t bits, nbits;
+    const uint8_t *in;
+    uint8_t *out;
+};
+
+// Symbols while plenty of input and output are left: the state lives in
+// locals and every check but the code's own is hoisted. Returns 0 when the
+// room runs low, 1 at the end of the block, 2 on bad data. Kept out of line,
+// with registers of its own. An iteration reads at most 10 input bytes
+// (three refills) and writes at most a match and its copy slack.
+constexpr ptrdiff_t kFastInput = 12, kFastOutput = 258 + kCopySlack;
+
+__attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8_t *out_begin, uint8_t *out_end,
+                                         const HuffTable &lit, const HuffTable &dist) {
+    uint32_t b = c.bits, n = c.nbits;
+    const uint8_t *ip = c.in;
+    uint8_t *op = c.out;
+    const uint8_t *const in_last = in_end - kFastInput;  // the loop runs while ip <= in_last
+    uint8_t *const out_last = out_end - kFastOutput;
+    const HuffEntry *const lp = lit.primary, *const ls = lit.sub;
+    const HuffEntry *const dp = dist.primary, *const ds = dist.sub;
+    constexpr uint32_t kLitMask = (1u << kLitRoot) - 1, kDistMask = (1u << kDistRoot) - 1;
+    int result = 0;
+    // At least 24 bits after it; the bits above n are the next input bits
+    // or zero, so an entry no longer than n is found right.
+    auto fill = [&] {
+        uint32_t w;
+        std::memcpy(&w, ip, 4);
+        b |= w << n;
+        ip += (31 - n) >> 3;
+        n |= 24;
+    };
+    auto consume = [&](uint32_t k) {
+        b >>= k;
+        n -= k;
+    };
+    // Entries as words: code bits in the low byte, then flags, then value.
+    auto word = [](const HuffEntry *t, uint32_t i) {
+        uint32_t w;
+        std::memcpy(&w, t + i, 4);
+        return w;
+    };
+    constexpr uint32_t kLit = kLiteral << 8, kLnk = kLink << 8;
+    // Masks of 0 to 15 bits, kept beside the other locals.
+    uint32_t masks[16];
+    for (uint32_t i = 0; i < 16; ++i) masks[i] = (1u << i) - 1;
+    auto extra_mask = [&masks](uint32_t e) { return masks[e >> 8 & kExtraMask]; };
+    do {
+        fill();
+        uint32_t e = word(lp, b & kLitMask);
+        if (e & kLit) {
+            consume(e & 0xFF);
+            *op++ = uint8_t(e >> 16);
+            // A second literal from the bits left: two first-level codes
+            // fit in the 24 bits a refill leaves.
+            static_assert(2 * kLitRoot <= 24);
+            e = word(lp, b & kLitMask);
+            if (e & kLit) {
+                consume(e & 0xFF);
+                *op++ = uint8_t(e >> 16);
+                // A third when its code is whole in the bits left.
+                e = word(lp, b & kLitMask);
+                if ((e & kLit) && (e & 0xFF) <= n) {
+                    consume(e & 0xFF);
+                    *op++ = uint8_t(e >> 16);
+                }
+            }
+            continue;
+        }
+        // Links, the end and bad codes share one test, away from the
+        // lengths and distances.
+        if (e & ((kLink | kEnd | kInvalid) << 8)) {
+            if (e & kLnk) {
+                consume(e & 0xFF);
+                e = word(ls, (e >> 16) + (b & extra_mask(e)));
+                if (e & kLit) {
+                    consume(e & 0xFF);
+                    *op++ = uint8_t(e >> 16);
+                    continue;
+                }
+            }
+            if (e & ((kEnd | kInvalid) << 8)) {
+                consume(e & 0xFF);
+                result = e & (kEnd << 8) ? 1 : 2;
+                break;
+            }
+        }
+        uint32_t x = e >> 8 & kExtraMask;
+        const uint32_t len = (e >> 16) + ((b >> (e & 0xFF)) & extra_mask(e));
+        consume((e & 0xFF) + x);
+        if (n < kMaxCodeBits) fill();  // the distance code; its extra bits may need another
+        e = word(dp, b & kDistMask);
+        if (e & ((kLink | kInvalid) << 8)) {
+            if (e & kLnk) {
+                consume(e & 0xFF);
+                e = word(ds, (e >> 16) + (b & extra_mask(e)));
+            }
+            if (e & (kInvalid << 8)) {
+                result = 2;
+                break;
+            }
+        }
+        x = e >> 8 & kExtraMask;
+        if (n < (e & 0xFF) + x) {
+            consume(e & 0xFF);
+            fill();
+            e &= ~0xFFu;
+        }
+        const uint32_t d = (e >> 16) + ((b >> (e & 0xFF)) & extra_mask(e));
+        consume((e & 0xFF) + x);
+        if (d > size_t(op - out_begin)) {
+            result = 2;
+            break;
+        }
+        copy_match(op, len, d);
+        op += len;
+    } while (ip <= in_last && op <= out_last);
+    c = Cursor{b, n, ip, op};
+    return result;
+}
+
 }  // namespace
 
-Inflater::Inflater() { std::memset(primary_, 0, sizeof primary_); }
-
-Inflater::~Inflater() {
-    for (HuffEntry *t : level2_) std::free(t);
+Inflater::Inflater() {
+    storage_ = std::malloc(sizeof(HuffEntry) * storage_entries());
+    if (!storage_) return;
+    HuffEntry *at = static_cast<HuffEntry *>(storage_);
+    for (int t = 0; t < kTables; ++t) {
+        HuffTable &table = tables_[t];
+        table.root = kShapes[t].root;
+        table.sub_capacity = sub_capacity(kShapes[t].root, kShapes[t].symbols);
+        table.primary = at;
+        table.sub = at + (1u << table.root);
+        at += table_entries(kShapes[t]);
+    }
 }
 
-void Inflater::release_second_level(int t) {
-    for (uint8_t &o : owner_)
-        if (o == t + 1) o = 0;
-}
+Inflater::~Inflater() { std::free(storage_); }
 
-InflateStatus Inflater::build(int t, const uint8_t *lengths, int count) {
-    // The tables a rebuilt code used are free again, so a stream of many
-    // dynamic blocks never runs out of them.
-    release_second_level(t);
-    HuffEntry *table = primary_[t];
-    std::memset(table, 0, sizeof primary_[t]);
+InflateStatus Inflater::build(int t, Alphabet alphabet, const uint8_t *lengths, int count) {
+    HuffTable &table = tables_[t];
+    const uint32_t root = table.root, size = 1u << root;
 
     int per_length[16] = {};
     for (int i = 0; i < count; ++i) per_length[lengths[i]]++;
@@ -58,7 +273,12 @@ InflateStatus Inflater::build(int t, const uint8_t *lengths, int count) {
     // An incomplete code is accepted only as a lone one-bit code (or no code
     // at all) of the literal/length or distance alphabet; its unused half
     // stays marked unused and fails when met.
-    if (left > 0 && (t == kCodeLen || longest > 1)) return InflateStatus::bad_data;
+    if (left > 0 && (alphabet == kCodeLength || longest > 1)) return InflateStatus::bad_data;
+
+    for (uint32_t k = 0; k < size; ++k) table.primary[k] = kInvalidEntry;
+    const uint32_t sub_bits = uint32_t(longest) > root ? uint32_t(longest) - root : 0;
+    const uint32_t sub_size = 1u << sub_bits;
+    uint32_t sub_used = 0;
 
     uint32_t next[16] = {};
     uint32_t code = 0;
@@ -67,29 +287,24 @@ InflateStatus Inflater::build(int t, const uint8_t *lengths, int count) {
         next[len] = code;
     }
     for (int sym = 0; sym < count; ++sym) {
-        int len = lengths[sym];
+        const uint32_t len = lengths[sym];
         if (!len) continue;
-        uint32_t c = reverse_bits(next[len]++, len);
-        HuffEntry e{uint16_t(sym), uint8_t(len), 0};
-        if (len <= 8) {
-            for (uint32_t k = c; k < kTableSize; k += 1u << len) table[k] = e;
+        const uint32_t c = reverse_bits(next[len]++, int(len));
+        HuffEntry e = entry_for(alphabet, sym, int(len));
+        if (len <= root) {
+            for (uint32_t k = c; k < size; k += 1u << len) table.primary[k] = e;
             continue;
         }
-        HuffEntry &link = table[c & 0xFF];
-        if (link.length != 255) {
-            int n = 0;
-            while (n < kMaxSecondLevel && owner_[n]) ++n;
-            if (n == kMaxSecondLevel) return InflateStatus::no_memory;
-            if (!level2_[n]) {
-                level2_[n] = static_cast<HuffEntry *>(std::malloc(sizeof(HuffEntry) * kTableSize));
-                if (!level2_[n]) return InflateStatus::no_memory;
-            }
-            std::memset(level2_[n], 0, sizeof(HuffEntry) * kTableSize);
-            owner_[n] = uint8_t(t + 1);
-            link = HuffEntry{uint16_t(n), 255, 0};
+        HuffEntry &link = table.primary[c & (size - 1)];
+        if (!(link.flags & kLink)) {
+            if (sub_used + sub_size > table.sub_capacity) return InflateStatus::no_memory;  // not met by a complete code
+            for (uint32_t k = 0; k < sub_size; ++k) table.sub[sub_used + k] = kInvalidEntry;
+            link = HuffEntry{uint8_t(root), uint8_t(kLink | sub_bits), uint16_t(sub_used)};
+            sub_used += sub_size;
         }
-        HuffEntry *sub = level2_[link.symbol];
-        for (uint32_t k = c >> 8; k < kTableSize; k += 1u << (len - 8)) sub[k] = e;
+        if (e.flags != kInvalid) e.bits = uint8_t(len - root);
+        HuffEntry *sub = table.sub + link.value;
+        for (uint32_t k = c >> root; k < sub_size; k += 1u << (len - root)) sub[k] = e;
     }
     return InflateStatus::ok;
 }
@@ -98,16 +313,17 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
     produced_ = 0;
     total_ = 0;
     adler_ = 0;
+    if (!storage_) return InflateStatus::no_memory;
     if (!fixed_built_) {
         uint8_t lengths[288];
         std::memset(lengths, 8, 144);
         std::memset(lengths + 144, 9, 112);
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
-        InflateStatus s = build(kFixedLit, lengths, 288);
+        InflateStatus s = build(kFixedLit, kLiteralLength, lengths, 288);
         if (s != InflateStatus::ok) return s;
         std::memset(lengths, 5, 32);
-        s = build(kFixedDist, lengths, 32);
+        s = build(kFixedDist, kDistance, lengths, 32);
         if (s != InflateStatus::ok) return s;
         fixed_built_ = true;
     }
@@ -156,134 +372,52 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
         nbits -= k;
         return v;
     };
-    // Needs at least 15 bits in the buffer.
-    auto decode = [&](const HuffEntry *t, uint32_t &sym) -> bool {
-        HuffEntry e = t[bits & 0xFF];
-        if (e.length == 255) e = level2_[e.symbol][(bits >> 8) & 0xFF];
-        if (e.length == 0) return false;
-        bits >>= e.length;
-        nbits -= e.length;
-        sym = e.symbol;
-        return true;
-    };
-
-    // Copies a match whose room in the output has been checked.
-    auto copy_match = [](uint8_t *at, uint32_t len, uint32_t d) {
-        if (d >= 8) {
-            uint8_t *stop = at + len;
-            const uint8_t *src = at - d;
-            do {
-                std::memcpy(at, src, 8);  // may run up to 7 bytes past the match, within the room
-                at += 8;
-                src += 8;
-            } while (at < stop);
-        } else if (d == 1) {
-            std::memset(at, at[-1], len);
-        } else {
-            for (uint32_t i = 0; i < len; ++i) at[i] = at[int32_t(i) - int32_t(d)];
+    // The entry of the next code; needs at least 15 bits in the buffer.
+    // Consumes the code's bits (none for an unused code).
+    auto decode = [&](const HuffTable &t) -> HuffEntry {
+        HuffEntry e = t.primary[bits & ((1u << t.root) - 1)];
+        if (e.flags & kLink) {
+            bits >>= e.bits;
+            nbits -= e.bits;
+            e = t.sub[e.value + (bits & ((1u << (e.flags & kExtraMask)) - 1))];
         }
+        bits >>= e.bits;
+        nbits -= e.bits;
+        return e;
     };
 
-    // Symbols while plenty of input and output are left: the state lives in
-    // locals and every check but the code's own is hoisted. Returns 0 when
-    // the room runs low, 1 at the end of the block, 2 on bad data.
-    constexpr ptrdiff_t kFastInput = 12, kFastOutput = 258 + 8;
-    auto fast_codes = [&](const HuffEntry *lit, const HuffEntry *dist) -> int {
-        uint32_t b = bits, n = nbits;
-        const uint8_t *ip = p;
-        uint8_t *op = o;
-        HuffEntry *const *sub = level2_;
-        int result = 0;
-        auto fill = [&] {
-            uint32_t w;
-            std::memcpy(&w, ip, 4);
-            b |= w << n;
-            ip += (31 - n) >> 3;
-            n |= 24;
-        };
-        do {
-            fill();
-            HuffEntry e = lit[b & 0xFF];
-            if (e.length == 255) e = sub[e.symbol][(b >> 8) & 0xFF];
-            if (e.length == 0) {
-                result = 2;
-                break;
-            }
-            b >>= e.length;
-            n -= e.length;
-            if (e.symbol < 256) {
-                *op++ = uint8_t(e.symbol);
-                continue;
-            }
-            uint32_t sym = e.symbol - 257u;
-            if (sym == uint32_t(-1)) {
-                result = 1;
-                break;
-            }
-            if (sym >= 29) {
-                result = 2;
-                break;
-            }
-            uint32_t len = kLengthBase[sym], x = kLengthExtra[sym];
-            len += b & ((1u << x) - 1);
-            b >>= x;
-            n -= x;
-            fill();
-            e = dist[b & 0xFF];
-            if (e.length == 255) e = sub[e.symbol][(b >> 8) & 0xFF];
-            if (e.length == 0 || e.symbol >= 30) {
-                result = 2;
-                break;
-            }
-            b >>= e.length;
-            n -= e.length;
-            x = kDistExtra[e.symbol];
-            if (n < x) fill();
-            uint32_t d = kDistBase[e.symbol] + (b & ((1u << x) - 1));
-            b >>= x;
-            n -= x;
-            if (d > size_t(op - out)) {
-                result = 2;
-                break;
-            }
-            copy_match(op, len, d);
-            op += len;
-        } while (end - ip >= kFastInput && oend - op >= kFastOutput);
-        bits = b;
-        nbits = n;
-        p = ip;
-        o = op;
-        return result;
-    };
-
-    auto codes = [&](const HuffEntry *lit, const HuffEntry *dist) -> InflateStatus {
+    auto codes = [&](const HuffTable &lit, const HuffTable &dist) -> InflateStatus {
         for (;;) {
             if (end - p >= kFastInput && oend - o >= kFastOutput) {
-                int r = fast_codes(lit, dist);
+                Cursor c{bits, nbits, p, o};
+                int r = fast_codes(c, end, out, oend, lit, dist);
+                bits = c.bits;
+                nbits = c.nbits;
+                p = c.in;
+                o = c.out;
                 if (r == 1) return InflateStatus::ok;
                 if (r == 2) return InflateStatus::bad_data;
             }
             // One symbol with every check, near the ends of input or output.
             // A literal/length code and its extra bits take at most 20 bits.
             if (nbits < 20 && !refill()) return InflateStatus::bad_data;
-            uint32_t sym;
-            if (!decode(lit, sym)) return InflateStatus::bad_data;
-            if (sym < 256) {
-                if (o != oend) *o++ = uint8_t(sym);
+            HuffEntry e = decode(lit);
+            if (e.flags & kLiteral) {
+                if (o != oend) *o++ = uint8_t(e.value);
                 else ++dropped;
                 continue;
             }
-            if (sym == 256) return InflateStatus::ok;
-            sym -= 257;
-            if (sym >= 29) return InflateStatus::bad_data;
-            uint32_t len = kLengthBase[sym];
-            if (uint32_t e = kLengthExtra[sym]) len += take(e);
+            if (e.flags & kEnd) return InflateStatus::ok;
+            if (e.flags & kInvalid) return InflateStatus::bad_data;
+            uint32_t len = e.value;
+            if (uint32_t x = e.flags & kExtraMask) len += take(x);
             if (nbits < 15 && !refill()) return InflateStatus::bad_data;
-            if (!decode(dist, sym) || sym >= 30) return InflateStatus::bad_data;
-            uint32_t d = kDistBase[sym];
-            if (uint32_t e = kDistExtra[sym]) {
-                if (nbits < e && !refill()) return InflateStatus::bad_data;
-                d += take(e);
+            e = decode(dist);
+            if (e.flags & kInvalid) return InflateStatus::bad_data;
+            uint32_t d = e.value;
+            if (uint32_t x = e.flags & kExtraMask) {
+                if (nbits < x && !refill()) return InflateStatus::bad_data;
+                d += take(x);
             }
             size_t have = size_t(o - out);
             if (d > have + dropped) return InflateStatus::bad_data;  // before the start of the output
@@ -291,7 +425,7 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
                 dropped += len;
                 continue;
             }
-            if (size_t(oend - o) >= len + 8) {
+            if (size_t(oend - o) >= len + kCopySlack) {
                 copy_match(o, len, d);
                 o += len;
             } else {
@@ -314,14 +448,15 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
             if (nbits < 3 && !refill()) return InflateStatus::bad_data;
             clen[kCodeLengthOrder[i]] = uint8_t(take(3));
         }
-        InflateStatus s = build(kCodeLen, clen, 19);
+        InflateStatus s = build(kCodeLen, kCodeLength, clen, 19);
         if (s != InflateStatus::ok) return s;
         uint8_t lengths[kLitSymbols + kDistSymbols];
         int total = nlit + ndist;
         for (int i = 0; i < total;) {
             if (nbits < 15 && !refill()) return InflateStatus::bad_data;
-            uint32_t sym;
-            if (!decode(primary_[kCodeLen], sym)) return InflateStatus::bad_data;
+            HuffEntry e = decode(tables_[kCodeLen]);
+            if (e.flags & kInvalid) return InflateStatus::bad_data;
+            const uint32_t sym = e.value;
             if (sym < 16) {
                 lengths[i++] = uint8_t(sym);
                 continue;
@@ -342,9 +477,9 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
             i += int(repeat);
         }
         if (lengths[256] == 0) return InflateStatus::bad_data;  // no end-of-block code
-        s = build(kLit, lengths, nlit);
+        s = build(kLit, kLiteralLength, lengths, nlit);
         if (s != InflateStatus::ok) return s;
-        return build(kDist, lengths + nlit, ndist);
+        return build(kDist, kDistance, lengths + nlit, ndist);
     };
 
     InflateStatus status = InflateStatus::ok;
@@ -400,10 +535,10 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
                 len -= n;
             }
         } else if (type == 1) {
-            status = codes(primary_[kFixedLit], primary_[kFixedDist]);
+            status = codes(tables_[kFixedLit], tables_[kFixedDist]);
         } else if (type == 2) {
             status = dynamic_tables();
-            if (status == InflateStatus::ok) status = codes(primary_[kLit], primary_[kDist]);
+            if (status == InflateStatus::ok) status = codes(tables_[kLit], tables_[kDist]);
         }
         // Type 3 holds nothing; the loop goes on to the final-block test.
         if (status != InflateStatus::ok) return finish(status);

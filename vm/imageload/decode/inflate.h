@@ -38,22 +38,33 @@ enum class InflateStatus {
     ok,
     stored_length,  // NLEN is not the ones' complement of LEN
     bad_data,       // a bad code description or symbol, a distance before the start, data cut short
-    no_memory,      // a code table could not be allocated, or more than 256 would be needed
+    no_memory,      // the code tables could not be allocated
 };
 
-// One lookup-table entry: a symbol and its code length. Length 255 marks a
-// link to a second-level table (symbol = its number); length 0 an unused code.
+// One lookup-table entry (read as one little-endian word by the fast
+// loop: bits, flags, value from the low byte up). value is a literal byte, the base of a length or
+// distance, a code-length symbol, or for a link the start of its
+// second-level table; bits are the code bits it stands for (for a link the
+// first-level index bits); flags hold the kind and, in the low five bits,
+// the number of extra bits (for a link, the second-level index bits).
 struct HuffEntry {
-    uint16_t symbol;
-    uint8_t length;
-    uint8_t spare;
+    uint8_t bits;
+    uint8_t flags;
+    uint16_t value;
+};
+
+// A code's lookup tables: the first level indexed by the next `root` bits;
+// codes longer than that continue in second-level tables of equal size
+// (2^(longest - root) entries) laid out one after another in `sub`.
+struct HuffTable {
+    HuffEntry *primary;
+    HuffEntry *sub;
+    uint32_t root;
+    uint32_t sub_capacity;  // entries
 };
 
 class Inflater {
 public:
-    static constexpr int kTableSize = 256;
-    static constexpr int kMaxSecondLevel = 256;
-
     Inflater();
     ~Inflater();
     Inflater(const Inflater &) = delete;
@@ -68,19 +79,17 @@ public:
     uint64_t total() const { return total_; }
     uint32_t adler() const { return adler_; }
 
-    // The primary tables, as numbered by the decoder.
+    // The tables, as numbered by the decoder, and the alphabets they decode.
     enum Table { kFixedDist, kFixedLit, kDist, kLit, kCodeLen, kTables };
+    enum Alphabet { kLiteralLength, kDistance, kCodeLength };
 
 private:
-    // Builds table t from code lengths; false when the lengths do not make
-    // a usable code or the second-level tables run out.
-    InflateStatus build(int t, const uint8_t *lengths, int count);
-    void release_second_level(int t);
-    HuffEntry *second_level(int number) { return level2_[number]; }
+    // Builds table t from code lengths; bad_data when the lengths do not
+    // make a usable code.
+    InflateStatus build(int t, Alphabet alphabet, const uint8_t *lengths, int count);
 
-    HuffEntry primary_[kTables][kTableSize];
-    HuffEntry *level2_[kMaxSecondLevel] = {};
-    uint8_t owner_[kMaxSecondLevel] = {};  // table + 1 that uses it, 0 free
+    void *storage_ = nullptr;  // every table in one block; null when it could not be had
+    HuffTable tables_[kTables] = {};
     bool fixed_built_ = false;
 
     size_t produced_ = 0;

@@ -1,5 +1,7 @@
 // PNG pictures: chunks, the inflated rows, their five filters and the
 // conversion to 0xAARRGGBB words; plain or Adam7-interlaced, 1 to 16 bits.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "imageload/decode/attempt.h"
@@ -51,7 +53,13 @@ void unfilter_sub(uint8_t *row, const uint8_t *, size_t n) {
 }
 template <size_t B>
 void unfilter_up(uint8_t *row, const uint8_t *above, size_t n) {
-    for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + above[i]);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(above + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(row + i), _mm_add_epi8(r, a));
+    }
+    for (; i < n; ++i) row[i] = uint8_t(row[i] + above[i]);
 }
 template <size_t B>
 void unfilter_average(uint8_t *row, const uint8_t *above, size_t n) {
@@ -105,7 +113,17 @@ bool gray(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
 }
 template <uint32_t S>
 bool rgb(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
-    for (uint32_t i = 0; i < n; ++i, row += 3 * S)
+    uint32_t i = 0;
+    if constexpr (S == 1) {
+        // Red, green, blue and the next byte read as one word, byte-swapped:
+        // every pixel but the last, whose next byte may lie past the row.
+        for (; i + 1 < n; ++i, row += 3) {
+            uint32_t w;
+            std::memcpy(&w, row, 4);
+            pixels::store(dst, i, __builtin_bswap32(w) >> 8);
+        }
+    }
+    for (; i < n; ++i, row += 3 * S)
         pixels::store(dst, i, uint32_t(row[0]) << 16 | uint32_t(row[S]) << 8 | row[2 * S]);
     return true;
 }
@@ -116,7 +134,18 @@ bool gray_alpha(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
 }
 template <uint32_t S>
 bool rgba(const uint8_t *row, uint8_t *dst, uint32_t n, const Palette &) {
-    for (uint32_t i = 0; i < n; ++i, row += 4 * S)
+    uint32_t i = 0;
+    if constexpr (S == 1) {
+        // Four pixels at a time: red and blue change places.
+        const __m128i keep = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+        for (; i + 4 <= n; i += 4, row += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
+            const __m128i red = _mm_and_si128(v, low), blue = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+            const __m128i w = _mm_or_si128(_mm_and_si128(v, keep), _mm_or_si128(_mm_slli_epi32(red, 16), blue));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 4 * size_t(i)), w);
+        }
+    }
+    for (; i < n; ++i, row += 4 * S)
         pixels::store(dst, i, uint32_t(row[3 * S]) << 24 | uint32_t(row[0]) << 16 | uint32_t(row[S]) << 8 | row[2 * S]);
     return true;
 }
@@ -265,18 +294,28 @@ bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Pi
         mem.release(out);
         return false;
     };
-    Scratch raw{size_t(raw_size)};
+    // A plain picture whose stored rows (filter byte included) are no
+    // longer than its rows of words is inflated into the end of its own
+    // block: the words of row j then end before the stored row j + 1 begins.
+    // Each stored row is unfiltered in a row of its own (two take turns, the
+    // one above and the current one) before its words are written.
+    const bool in_block = !h.interlaced && raw_size <= out_size;
+    constexpr size_t kRowSlack = 16;  // converters may read a few bytes past a row
+    const size_t turn = size_t(widest_row) + kRowSlack;
+    Scratch raw{in_block ? 0 : size_t(raw_size)};
+    Scratch turns{in_block ? 2 * turn : 0};
+    uint8_t *const stored = in_block ? out.data + size_t(out_size - raw_size) : raw.data;
     // The row above each pass's first row is zero; an interlaced pass's
     // words wait in a row of their own before they are spread out.
     Scratch zero{size_t(widest_row)};
     Scratch spread{h.interlaced ? size_t(widest) * 4 : 0};
-    if (!raw.data || !zero.data || !spread.data) return fail(kPngTooLarge);
+    if (!raw.data || !turns.data || !zero.data || !spread.data) return fail(kPngTooLarge);
     std::memset(zero.data, 0, size_t(widest_row));
 
     {
         Inflater inflater;
         ChunkFeed feed(file, first_length);
-        switch (inflater.run(feed, raw.data, size_t(raw_size))) {
+        switch (inflater.run(feed, stored, size_t(raw_size))) {
             case InflateStatus::ok: break;
             case InflateStatus::stored_length: return fail(kPngStoredLength);
             case InflateStatus::bad_data: return fail(kPngData);
@@ -287,7 +326,7 @@ bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Pi
 
     const FilterFn *filters = kFiltersByBpp[h.bpp - 1];
     const size_t out_row = size_t(h.width) * 4;
-    uint8_t *line = raw.data;
+    uint8_t *line = stored;
     for (int p = 0; p < pass_count; ++p) {
         const Pass &pass = passes[p];
         const uint32_t pw = pass_extent(h.width, pass.x0, pass.dx);
@@ -298,12 +337,17 @@ bool decode(const uint8_t *data, size_t size, Memory &mem, ErrorList &errors, Pi
         for (uint32_t j = 0; j < ph; ++j, line += row_bytes + 1) {
             uint8_t filter = line[0];
             if (filter > 4) return fail(kPngData);
-            if (filter) filters[filter - 1](line + 1, above, row_bytes);
-            above = line + 1;
+            uint8_t *row = line + 1;
+            if (in_block) {
+                row = turns.data + (j & 1) * turn;
+                std::memcpy(row, line + 1, row_bytes);
+            }
+            if (filter) filters[filter - 1](row, above, row_bytes);
+            above = row;
             uint8_t *dst = out.data + size_t(pass.y0 + j * pass.dy) * out_row;
             // Whole rows go straight to the picture (a step of 1 starts at 0).
             uint8_t *words = pass.dx == 1 ? dst : spread.data;
-            if (!convert(line + 1, words, pw, palette)) return fail(kPngPaletteIndex);
+            if (!convert(row, words, pw, palette)) return fail(kPngPaletteIndex);
             if (pass.dx == 1) continue;
             for (uint32_t i = 0; i < pw; ++i)
                 std::memcpy(dst + size_t(pass.x0 + i * pass.dx) * 4, words + size_t(i) * 4, 4);

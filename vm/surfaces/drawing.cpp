@@ -1,5 +1,6 @@
 // The drawing commands on the current surface: image blits, clears, dots,
 // points, boxes, circles, ellipses, lines and shapes.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <cstdint>
@@ -163,9 +164,21 @@ QUORB_API(void) Quorb_ImageBltGrid(int32_t image, int32_t x, int32_t y, int32_t 
     if (columns < 1 || rows < 1 || !sf::find_image(image, img) || !sf::current_surface(cur)) return;
     const QuorbViewport v = *cur.viewport;
     const int64_t w = img.width(), h = img.height();
+    if (w < 1 || h < 1) return;
     if (x >= v.right || y >= v.bottom || x + columns * w <= v.left || y + rows * h <= v.top) return;
-    for (int64_t i = 0; i < rows; ++i)
-        for (int64_t j = 0; j < columns; ++j)
+    // Only the tiles that reach into the viewport: a grid of millions of
+    // tiles crossing it costs the ones it shows.
+    auto floor_div = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    auto first = [&](int64_t lo, int64_t origin, int64_t size) {  // origin + (k + 1) * size > lo
+        return std::max<int64_t>(floor_div(lo - origin - size, size) + 1, 0);
+    };
+    auto last = [&](int64_t hi, int64_t origin, int64_t size, int64_t n) {  // origin + k * size < hi
+        return std::min<int64_t>(floor_div(hi - origin - 1, size), n - 1);
+    };
+    const int64_t i0 = first(v.top, y, h), i1 = last(v.bottom, y, h, rows);
+    const int64_t j0 = first(v.left, x, w), j1 = last(v.right, x, w, columns);
+    for (int64_t i = i0; i <= i1; ++i)
+        for (int64_t j = j0; j <= j1; ++j)
             Quorb_ImageBlt(image, static_cast<int32_t>(x + j * w), static_cast<int32_t>(y + i * h), transparent);
 }
 

@@ -129,6 +129,15 @@ TEST_F(Blits, GridAndTile) {
     Quorb_ImageBltGrid(small, -30, 0, 3, 2, 0);
     Quorb_ImageBltGrid(small, 0, 0, 0, 2, 0);
     EXPECT_EQ(si::calls(nullptr, si::Method::BltFast) + si::calls(nullptr, si::Method::Blt), 0);
+    // A huge grid crossing the viewport blits only the tiles it shows: 7
+    // columns from -5 and 2 rows reach into 64 x 32.
+    Quorb_SurfaceSetViewport(screen_, 0, 0, 64, 32);
+    fill(screen_, 0);
+    si::reset_calls();
+    Quorb_ImageBltGrid(small, -5, -5, INT32_MAX, INT32_MAX, 0);
+    EXPECT_EQ(si::calls(nullptr, si::Method::BltFast) + si::calls(nullptr, si::Method::Blt), 14);
+    EXPECT_EQ(px(screen_, 5, 15), 1u);
+    EXPECT_EQ(px(screen_, 55, 15), 1u);
 
     // Tiles aligned to (5, 0): the first column of copies starts at -27.
     fill(screen_, 0);

@@ -130,15 +130,21 @@ struct Cursor {
 // (three refills) and writes at most a match and its copy slack.
 constexpr ptrdiff_t kFastInput = 12, kFastOutput = 258 + kCopySlack;
 
+// A distance table and the literal/length table after it, at fixed places
+// from the distance table's start: one base register reaches all four levels.
+constexpr uint32_t kDistSubAt = 1u << kDistRoot;
+constexpr uint32_t kLitAt = table_entries(kShapes[Inflater::kDist]);
+constexpr uint32_t kLitSubAt = kLitAt + (1u << kLitRoot);
+static_assert(Inflater::kFixedLit == Inflater::kFixedDist + 1 && Inflater::kLit == Inflater::kDist + 1);
+static_assert(kShapes[Inflater::kFixedDist].root == kDistRoot && kShapes[Inflater::kFixedDist].symbols == kShapes[Inflater::kDist].symbols);
+
 __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8_t *out_begin, uint8_t *out_end,
-                                         const HuffTable &lit, const HuffTable &dist) {
+                                         const HuffEntry *t) {
     uint32_t b = c.bits, n = c.nbits;
     const uint8_t *ip = c.in;
     uint8_t *op = c.out;
     const uint8_t *const in_last = in_end - kFastInput;  // the loop runs while ip <= in_last
     uint8_t *const out_last = out_end - kFastOutput;
-    const HuffEntry *const lp = lit.primary, *const ls = lit.sub;
-    const HuffEntry *const dp = dist.primary, *const ds = dist.sub;
     constexpr uint32_t kLitMask = (1u << kLitRoot) - 1, kDistMask = (1u << kDistRoot) - 1;
     int result = 0;
     // At least 24 bits after it; the bits above n are the next input bits
@@ -155,9 +161,9 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
         n -= k;
     };
     // Entries as words: code bits in the low byte, then flags, then value.
-    auto word = [](const HuffEntry *t, uint32_t i) {
+    auto word = [](const HuffEntry *at, uint32_t i) {
         uint32_t w;
-        std::memcpy(&w, t + i, 4);
+        std::memcpy(&w, at + i, 4);
         return w;
     };
     constexpr uint32_t kLit = kLiteral << 8, kLnk = kLink << 8;
@@ -167,19 +173,19 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
     auto extra_mask = [&masks](uint32_t e) { return masks[e >> 8 & kExtraMask]; };
     do {
         fill();
-        uint32_t e = word(lp, b & kLitMask);
+        uint32_t e = word(t, kLitAt + (b & kLitMask));
         if (e & kLit) {
             consume(e & 0xFF);
             *op++ = uint8_t(e >> 16);
             // A second literal from the bits left: two first-level codes
             // fit in the 24 bits a refill leaves.
             static_assert(2 * kLitRoot <= 24);
-            e = word(lp, b & kLitMask);
+            e = word(t, kLitAt + (b & kLitMask));
             if (e & kLit) {
                 consume(e & 0xFF);
                 *op++ = uint8_t(e >> 16);
                 // A third when its code is whole in the bits left.
-                e = word(lp, b & kLitMask);
+                e = word(t, kLitAt + (b & kLitMask));
                 if ((e & kLit) && (e & 0xFF) <= n) {
                     consume(e & 0xFF);
                     *op++ = uint8_t(e >> 16);
@@ -192,7 +198,7 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
         if (e & ((kLink | kEnd | kInvalid) << 8)) {
             if (e & kLnk) {
                 consume(e & 0xFF);
-                e = word(ls, (e >> 16) + (b & extra_mask(e)));
+                e = word(t, kLitSubAt + (e >> 16) + (b & extra_mask(e)));
                 if (e & kLit) {
                     consume(e & 0xFF);
                     *op++ = uint8_t(e >> 16);
@@ -209,11 +215,11 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
         const uint32_t len = (e >> 16) + ((b >> (e & 0xFF)) & extra_mask(e));
         consume((e & 0xFF) + x);
         if (n < kMaxCodeBits) fill();  // the distance code; its extra bits may need another
-        e = word(dp, b & kDistMask);
+        e = word(t, b & kDistMask);
         if (e & ((kLink | kInvalid) << 8)) {
             if (e & kLnk) {
                 consume(e & 0xFF);
-                e = word(ds, (e >> 16) + (b & extra_mask(e)));
+                e = word(t, kDistSubAt + (e >> 16) + (b & extra_mask(e)));
             }
             if (e & (kInvalid << 8)) {
                 result = 2;
@@ -390,7 +396,7 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
         for (;;) {
             if (end - p >= kFastInput && oend - o >= kFastOutput) {
                 Cursor c{bits, nbits, p, o};
-                int r = fast_codes(c, end, out, oend, lit, dist);
+                int r = fast_codes(c, end, out, oend, dist.primary);
                 bits = c.bits;
                 nbits = c.nbits;
                 p = c.in;

@@ -61,10 +61,10 @@ HuffEntry entry_for(Inflater::Alphabet alphabet, int sym, int len) {
         case Inflater::kLiteralLength:
             if (sym < 256) return {uint8_t(len), kLiteral, uint16_t(sym)};
             if (sym == 256) return {uint8_t(len), kEnd, 0};
-            if (sym < 257 + 29) return {uint8_t(len), kLengthExtra[sym - 257], kLengthBase[sym - 257]};
+            if (sym < 257 + 29) return {uint8_t(len + kLengthExtra[sym - 257]), kLengthExtra[sym - 257], kLengthBase[sym - 257]};
             return kInvalidEntry;
         case Inflater::kDistance:
-            if (sym < 30) return {uint8_t(len), kDistExtra[sym], kDistBase[sym]};
+            if (sym < 30) return {uint8_t(len + kDistExtra[sym]), kDistExtra[sym], kDistBase[sym]};
             return kInvalidEntry;
         case Inflater::kCodeLength: break;
     }
@@ -126,8 +126,9 @@ struct Cursor {
 // Symbols while plenty of input and output are left: the state lives in
 // locals and every check but the code's own is hoisted. Returns 0 when the
 // room runs low, 1 at the end of the block, 2 on bad data. Kept out of line,
-// with registers of its own. An iteration reads at most 10 input bytes
-// (three refills) and writes at most a match and its copy slack.
+// with registers of its own. An iteration consumes at most 48 bits, so its
+// refills read at most 10 bytes past where the last one left ip, and it
+// writes at most a match and its copy slack.
 constexpr ptrdiff_t kFastInput = 12, kFastOutput = 258 + kCopySlack;
 
 // A distance table and the literal/length table after it, at fixed places
@@ -171,9 +172,26 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
     uint32_t masks[16];
     for (uint32_t i = 0; i < 16; ++i) masks[i] = (1u << i) - 1;
     auto extra_mask = [&masks](uint32_t e) { return masks[e >> 8 & kExtraMask]; };
-    do {
+    // A length or distance: its base plus the extra bits after its code,
+    // taken from the buffer before the entry's bits are consumed.
+    auto extra_value = [&](uint32_t e) {
+        const uint32_t x = e >> 8 & kExtraMask;
+        return (e >> 16) + ((b >> ((e & 0xFF) - x)) & masks[x]);
+    };
+    // The code and its extra bits at once: no entry needs more than 31, so
+    // the shift is the entry word's low five bits.
+    auto consume_entry = [&](uint32_t e) {
+        b >>= e & 31;
+        n -= e & 0xFF;
+    };
+    // The next literal/length entry, looked up right after each refill: a
+    // match's copy then runs while the lookup is on its way.
+    auto refill_and_look = [&] {
         fill();
-        uint32_t e = word(t, kLitAt + (b & kLitMask));
+        return word(t, kLitAt + (b & kLitMask));
+    };
+    uint32_t e = refill_and_look();
+    while (ip <= in_last && op <= out_last) {
         if (e & kLit) {
             consume(e & 0xFF);
             *op++ = uint8_t(e >> 16);
@@ -191,6 +209,7 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
                     *op++ = uint8_t(e >> 16);
                 }
             }
+            e = refill_and_look();
             continue;
         }
         // Links, the end and bad codes share one test, away from the
@@ -202,8 +221,10 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
                 if (e & kLit) {
                     consume(e & 0xFF);
                     *op++ = uint8_t(e >> 16);
+                    e = refill_and_look();
                     continue;
                 }
+                fill();  // a long length code: room for the distance index below
             }
             if (e & ((kEnd | kInvalid) << 8)) {
                 consume(e & 0xFF);
@@ -211,11 +232,14 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
                 break;
             }
         }
-        uint32_t x = e >> 8 & kExtraMask;
-        const uint32_t len = (e >> 16) + ((b >> (e & 0xFF)) & extra_mask(e));
-        consume((e & 0xFF) + x);
-        if (n < kMaxCodeBits) fill();  // the distance code; its extra bits may need another
+        const uint32_t len = extra_value(e);
+        consume_entry(e);
+        // A first-level length code and its extra bits leave at least a
+        // first-level distance index: its lookup need not wait for the
+        // refill, which leaves room for the code and its extra bits.
+        static_assert(kLitRoot + 5 + kDistRoot <= 24 && kDistRoot + 13 <= 24);
         e = word(t, b & kDistMask);
+        fill();
         if (e & ((kLink | kInvalid) << 8)) {
             if (e & kLnk) {
                 consume(e & 0xFF);
@@ -226,21 +250,22 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
                 break;
             }
         }
-        x = e >> 8 & kExtraMask;
-        if (n < (e & 0xFF) + x) {
-            consume(e & 0xFF);
+        if (n < (e & 0xFF)) {  // after a second-level code only
+            const uint32_t x = e >> 8 & kExtraMask;
+            consume((e & 0xFF) - x);
             fill();
-            e &= ~0xFFu;
+            e = (e & ~0xFFu) | x;
         }
-        const uint32_t d = (e >> 16) + ((b >> (e & 0xFF)) & extra_mask(e));
-        consume((e & 0xFF) + x);
+        const uint32_t d = extra_value(e);
+        consume_entry(e);
         if (d > size_t(op - out_begin)) {
             result = 2;
             break;
         }
+        e = refill_and_look();
         copy_match(op, len, d);
         op += len;
-    } while (ip <= in_last && op <= out_last);
+    }
     c = Cursor{b, n, ip, op};
     return result;
 }
@@ -308,7 +333,7 @@ InflateStatus Inflater::build(int t, Alphabet alphabet, const uint8_t *lengths, 
             link = HuffEntry{uint8_t(root), uint8_t(kLink | sub_bits), uint16_t(sub_used)};
             sub_used += sub_size;
         }
-        if (e.flags != kInvalid) e.bits = uint8_t(len - root);
+        if (e.flags != kInvalid) e.bits = uint8_t(len - root + (e.flags & kExtraMask));
         HuffEntry *sub = table.sub + link.value;
         for (uint32_t k = c >> root; k < sub_size; k += 1u << (len - root)) sub[k] = e;
     }
@@ -387,8 +412,9 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
             nbits -= e.bits;
             e = t.sub[e.value + (bits & ((1u << (e.flags & kExtraMask)) - 1))];
         }
-        bits >>= e.bits;
-        nbits -= e.bits;
+        const uint32_t code = e.bits - (e.flags & kExtraMask);
+        bits >>= code;
+        nbits -= code;
         return e;
     };
 

@@ -224,7 +224,6 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
                     e = refill_and_look();
                     continue;
                 }
-                fill();  // a long length code: room for the distance index below
             }
             if (e & ((kEnd | kInvalid) << 8)) {
                 consume(e & 0xFF);
@@ -234,10 +233,11 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
         }
         const uint32_t len = extra_value(e);
         consume_entry(e);
-        // A first-level length code and its extra bits leave at least a
-        // first-level distance index: its lookup need not wait for the
-        // refill, which leaves room for the code and its extra bits.
-        static_assert(kLitRoot + 5 + kDistRoot <= 24 && kDistRoot + 13 <= 24);
+        // A refill leaves 32 input bits in the buffer and a length takes at
+        // most 20, so a first-level distance index is whole: its lookup need
+        // not wait for the refill, which leaves room for the code and its
+        // extra bits (a second-level code may need another).
+        static_assert(kMaxCodeBits + 5 + kDistRoot <= 32 && kDistRoot + 13 <= 24);
         e = word(t, b & kDistMask);
         fill();
         if (e & ((kLink | kInvalid) << 8)) {

@@ -467,27 +467,21 @@ std::vector<uint8_t> long_code(const std::vector<uint32_t> &order, uint32_t coun
 struct LongCodeStream {
     Bytes z, expected;
 };
-LongCodeStream long_code_stream() {
+constexpr uint32_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,    65,    97,    129,
+                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+// Items after 33000 literals, so that every distance reaches back into them.
+std::vector<Item> after_literals(Noise &r) {
+    std::vector<Item> items;
+    for (int i = 0; i < 33000; ++i) items.push_back({0, r.next()});
+    return items;
+}
+// The items coded with the long codes above ('x' has a one-bit code).
+LongCodeStream long_code_stream(const std::vector<Item> &items) {
     std::vector<uint32_t> lit_order{'x', 285, 256, 'y', 257, 'z'}, dist_order;
     for (uint32_t s = 0; s < 286; ++s)
         if (std::find(lit_order.begin(), lit_order.end(), s) == lit_order.end()) lit_order.push_back(s);
     for (uint32_t s = 0; s < 30; ++s) dist_order.push_back(s);
     const std::vector<uint8_t> lit = long_code(lit_order, 286, 6), dist = long_code(dist_order, 30, 10);
-    std::vector<Item> items;
-    Noise r(17);
-    for (int i = 0; i < 33000; ++i) items.push_back({0, r.next()});
-    static const uint32_t dist_base[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,    65,    97,    129,
-                                           193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    uint32_t len = 3;
-    for (uint32_t s = 0; s < 30; ++s) {
-        const uint32_t last = s == 29 ? 32768 : dist_base[s + 1] - 1;
-        for (uint32_t d : {dist_base[s], last, (dist_base[s] + last) / 2}) {
-            items.push_back({len, d});
-            items.push_back({0, r.next()});
-            len = len == 258 ? 3 : len + 7 > 258 ? 258 : len + 7;
-        }
-    }
-    for (uint32_t l = 3; l <= 258; ++l) items.push_back({l, 32768 - l});
     BitWriter w;
     dynamic_header(w, true, 286, 30, plain_ops(lit, dist));
     Codes lc(lit), dc(dist);
@@ -503,6 +497,22 @@ LongCodeStream long_code_stream() {
     Bytes expected = model(items);
     return {zlib_wrap(w.take(), adler32(expected)), expected};
 }
+LongCodeStream long_code_stream() {
+    Noise r(17);
+    std::vector<Item> items = after_literals(r);
+    const uint32_t *const dist_base = kDistBase;
+    uint32_t len = 3;
+    for (uint32_t s = 0; s < 30; ++s) {
+        const uint32_t last = s == 29 ? 32768 : dist_base[s + 1] - 1;
+        for (uint32_t d : {dist_base[s], last, (dist_base[s] + last) / 2}) {
+            items.push_back({len, d});
+            items.push_back({0, r.next()});
+            len = len == 258 ? 3 : len + 7 > 258 ? 258 : len + 7;
+        }
+    }
+    for (uint32_t l = 3; l <= 258; ++l) items.push_back({l, 32768 - l});
+    return long_code_stream(items);
+}
 
 TEST(Inflate, LongCodesAndLongDistances) {
     const LongCodeStream s = long_code_stream();
@@ -512,6 +522,28 @@ TEST(Inflate, LongCodesAndLongDistances) {
             EXPECT_EQ(r.status, qi::InflateStatus::ok) << "piece " << piece;
             EXPECT_EQ(r.out, s.expected) << "piece " << piece;
         }
+}
+
+// A length of the longest code and most extra bits (20 bits) before every
+// distance code, the pair at each of 32 bit offsets (0 to 31 one-bit
+// literals before it): the distance code starts wherever a refill leaves it.
+TEST(Inflate, LongestLengthsBeforeEveryDistanceAtEveryOffset) {
+    Noise r(23);
+    std::vector<Item> items = after_literals(r);
+    uint32_t len = 227;
+    for (uint32_t skew = 0; skew < 32; ++skew)
+        for (uint32_t s = 0; s < 30; ++s) {
+            const uint32_t last = s == 29 ? 32768 : kDistBase[s + 1] - 1;
+            for (uint32_t i = 0; i < skew; ++i) items.push_back({0, 'x'});
+            items.push_back({len, s % 2 ? last : kDistBase[s]});
+            len = len == 257 ? 227 : len + 1;  // the lengths of the one 5-extra-bit symbol
+        }
+    const LongCodeStream stream = long_code_stream(items);
+    for (size_t piece : {size_t(0), size_t(3)}) {
+        Inflated out = inflate(stream.z, stream.expected.size(), piece);
+        EXPECT_EQ(out.status, qi::InflateStatus::ok) << "piece " << piece;
+        EXPECT_EQ(out.out, stream.expected) << "piece " << piece;
+    }
 }
 
 // ---- Against zlib ------------------------------------------------------------

@@ -61,10 +61,10 @@ HuffEntry entry_for(Inflater::Alphabet alphabet, int sym, int len) {
         case Inflater::kLiteralLength:
             if (sym < 256) return {uint8_t(len), kLiteral, uint16_t(sym)};
             if (sym == 256) return {uint8_t(len), kEnd, 0};
-            if (sym < 257 + 29) return {uint8_t(len), kLengthExtra[sym - 257], kLengthBase[sym - 257]};
+            if (sym < 257 + 29) return {uint8_t(len + kLengthExtra[sym - 257]), kLengthExtra[sym - 257], kLengthBase[sym - 257]};
             return kInvalidEntry;
         case Inflater::kDistance:
-            if (sym < 30) return {uint8_t(len), kDistExtra[sym], kDistBase[sym]};
+            if (sym < 30) return {uint8_t(len + kDistExtra[sym]), kDistExtra[sym], kDistBase[sym]};
             return kInvalidEntry;
         case Inflater::kCodeLength: break;
     }
@@ -126,19 +126,26 @@ struct Cursor {
 // Symbols while plenty of input and output are left: the state lives in
 // locals and every check but the code's own is hoisted. Returns 0 when the
 // room runs low, 1 at the end of the block, 2 on bad data. Kept out of line,
-// with registers of its own. An iteration reads at most 10 input bytes
-// (three refills) and writes at most a match and its copy slack.
+// with registers of its own. An iteration consumes at most 48 bits, so its
+// refills read at most 10 bytes past where the last one left ip, and it
+// writes at most a match and its copy slack.
 constexpr ptrdiff_t kFastInput = 12, kFastOutput = 258 + kCopySlack;
 
+// A distance table and the literal/length table after it, at fixed places
+// from the distance table's start: one base register reaches all four levels.
+constexpr uint32_t kDistSubAt = 1u << kDistRoot;
+constexpr uint32_t kLitAt = table_entries(kShapes[Inflater::kDist]);
+constexpr uint32_t kLitSubAt = kLitAt + (1u << kLitRoot);
+static_assert(Inflater::kFixedLit == Inflater::kFixedDist + 1 && Inflater::kLit == Inflater::kDist + 1);
+static_assert(kShapes[Inflater::kFixedDist].root == kDistRoot && kShapes[Inflater::kFixedDist].symbols == kShapes[Inflater::kDist].symbols);
+
 __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8_t *out_begin, uint8_t *out_end,
-                                         const HuffTable &lit, const HuffTable &dist) {
+                                         const HuffEntry *t) {
     uint32_t b = c.bits, n = c.nbits;
     const uint8_t *ip = c.in;
     uint8_t *op = c.out;
     const uint8_t *const in_last = in_end - kFastInput;  // the loop runs while ip <= in_last
     uint8_t *const out_last = out_end - kFastOutput;
-    const HuffEntry *const lp = lit.primary, *const ls = lit.sub;
-    const HuffEntry *const dp = dist.primary, *const ds = dist.sub;
     constexpr uint32_t kLitMask = (1u << kLitRoot) - 1, kDistMask = (1u << kDistRoot) - 1;
     int result = 0;
     // At least 24 bits after it; the bits above n are the next input bits
@@ -155,9 +162,9 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
         n -= k;
     };
     // Entries as words: code bits in the low byte, then flags, then value.
-    auto word = [](const HuffEntry *t, uint32_t i) {
+    auto word = [](const HuffEntry *at, uint32_t i) {
         uint32_t w;
-        std::memcpy(&w, t + i, 4);
+        std::memcpy(&w, at + i, 4);
         return w;
     };
     constexpr uint32_t kLit = kLiteral << 8, kLnk = kLink << 8;
@@ -165,26 +172,44 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
     uint32_t masks[16];
     for (uint32_t i = 0; i < 16; ++i) masks[i] = (1u << i) - 1;
     auto extra_mask = [&masks](uint32_t e) { return masks[e >> 8 & kExtraMask]; };
-    do {
+    // A length or distance: its base plus the extra bits after its code,
+    // taken from the buffer before the entry's bits are consumed.
+    auto extra_value = [&](uint32_t e) {
+        const uint32_t x = e >> 8 & kExtraMask;
+        return (e >> 16) + ((b >> ((e & 0xFF) - x)) & masks[x]);
+    };
+    // The code and its extra bits at once: no entry needs more than 31, so
+    // the shift is the entry word's low five bits.
+    auto consume_entry = [&](uint32_t e) {
+        b >>= e & 31;
+        n -= e & 0xFF;
+    };
+    // The next literal/length entry, looked up right after each refill: a
+    // match's copy then runs while the lookup is on its way.
+    auto refill_and_look = [&] {
         fill();
-        uint32_t e = word(lp, b & kLitMask);
+        return word(t, kLitAt + (b & kLitMask));
+    };
+    uint32_t e = refill_and_look();
+    while (ip <= in_last && op <= out_last) {
         if (e & kLit) {
             consume(e & 0xFF);
             *op++ = uint8_t(e >> 16);
             // A second literal from the bits left: two first-level codes
             // fit in the 24 bits a refill leaves.
             static_assert(2 * kLitRoot <= 24);
-            e = word(lp, b & kLitMask);
+            e = word(t, kLitAt + (b & kLitMask));
             if (e & kLit) {
                 consume(e & 0xFF);
                 *op++ = uint8_t(e >> 16);
                 // A third when its code is whole in the bits left.
-                e = word(lp, b & kLitMask);
+                e = word(t, kLitAt + (b & kLitMask));
                 if ((e & kLit) && (e & 0xFF) <= n) {
                     consume(e & 0xFF);
                     *op++ = uint8_t(e >> 16);
                 }
             }
+            e = refill_and_look();
             continue;
         }
         // Links, the end and bad codes share one test, away from the
@@ -192,10 +217,11 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
         if (e & ((kLink | kEnd | kInvalid) << 8)) {
             if (e & kLnk) {
                 consume(e & 0xFF);
-                e = word(ls, (e >> 16) + (b & extra_mask(e)));
+                e = word(t, kLitSubAt + (e >> 16) + (b & extra_mask(e)));
                 if (e & kLit) {
                     consume(e & 0xFF);
                     *op++ = uint8_t(e >> 16);
+                    e = refill_and_look();
                     continue;
                 }
             }
@@ -205,36 +231,41 @@ __attribute__((noinline)) int fast_codes(Cursor &c, const uint8_t *in_end, uint8
                 break;
             }
         }
-        uint32_t x = e >> 8 & kExtraMask;
-        const uint32_t len = (e >> 16) + ((b >> (e & 0xFF)) & extra_mask(e));
-        consume((e & 0xFF) + x);
-        if (n < kMaxCodeBits) fill();  // the distance code; its extra bits may need another
-        e = word(dp, b & kDistMask);
+        const uint32_t len = extra_value(e);
+        consume_entry(e);
+        // A refill leaves 32 input bits in the buffer and a length takes at
+        // most 20, so a first-level distance index is whole: its lookup need
+        // not wait for the refill, which leaves room for the code and its
+        // extra bits (a second-level code may need another).
+        static_assert(kMaxCodeBits + 5 + kDistRoot <= 32 && kDistRoot + 13 <= 24);
+        e = word(t, b & kDistMask);
+        fill();
         if (e & ((kLink | kInvalid) << 8)) {
             if (e & kLnk) {
                 consume(e & 0xFF);
-                e = word(ds, (e >> 16) + (b & extra_mask(e)));
+                e = word(t, kDistSubAt + (e >> 16) + (b & extra_mask(e)));
             }
             if (e & (kInvalid << 8)) {
                 result = 2;
                 break;
             }
         }
-        x = e >> 8 & kExtraMask;
-        if (n < (e & 0xFF) + x) {
-            consume(e & 0xFF);
+        if (n < (e & 0xFF)) {  // after a second-level code only
+            const uint32_t x = e >> 8 & kExtraMask;
+            consume((e & 0xFF) - x);
             fill();
-            e &= ~0xFFu;
+            e = (e & ~0xFFu) | x;
         }
-        const uint32_t d = (e >> 16) + ((b >> (e & 0xFF)) & extra_mask(e));
-        consume((e & 0xFF) + x);
+        const uint32_t d = extra_value(e);
+        consume_entry(e);
         if (d > size_t(op - out_begin)) {
             result = 2;
             break;
         }
+        e = refill_and_look();
         copy_match(op, len, d);
         op += len;
-    } while (ip <= in_last && op <= out_last);
+    }
     c = Cursor{b, n, ip, op};
     return result;
 }
@@ -302,7 +333,7 @@ InflateStatus Inflater::build(int t, Alphabet alphabet, const uint8_t *lengths, 
             link = HuffEntry{uint8_t(root), uint8_t(kLink | sub_bits), uint16_t(sub_used)};
             sub_used += sub_size;
         }
-        if (e.flags != kInvalid) e.bits = uint8_t(len - root);
+        if (e.flags != kInvalid) e.bits = uint8_t(len - root + (e.flags & kExtraMask));
         HuffEntry *sub = table.sub + link.value;
         for (uint32_t k = c >> root; k < sub_size; k += 1u << (len - root)) sub[k] = e;
     }
@@ -381,8 +412,9 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
             nbits -= e.bits;
             e = t.sub[e.value + (bits & ((1u << (e.flags & kExtraMask)) - 1))];
         }
-        bits >>= e.bits;
-        nbits -= e.bits;
+        const uint32_t code = e.bits - (e.flags & kExtraMask);
+        bits >>= code;
+        nbits -= code;
         return e;
     };
 
@@ -390,7 +422,7 @@ InflateStatus Inflater::run(ByteFeed &feed, uint8_t *out, size_t capacity) {
         for (;;) {
             if (end - p >= kFastInput && oend - o >= kFastOutput) {
                 Cursor c{bits, nbits, p, o};
-                int r = fast_codes(c, end, out, oend, lit, dist);
+                int r = fast_codes(c, end, out, oend, dist.primary);
                 bits = c.bits;
                 nbits = c.nbits;
                 p = c.in;

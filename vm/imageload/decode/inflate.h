@@ -44,9 +44,10 @@ enum class InflateStatus {
 // One lookup-table entry (read as one little-endian word by the fast
 // loop: bits, flags, value from the low byte up). value is a literal byte, the base of a length or
 // distance, a code-length symbol, or for a link the start of its
-// second-level table; bits are the code bits it stands for (for a link the
-// first-level index bits); flags hold the kind and, in the low five bits,
-// the number of extra bits (for a link, the second-level index bits).
+// second-level table; bits are the code bits it stands for, with its extra
+// bits for a length or distance (for a link the first-level index bits);
+// flags hold the kind and, in the low four bits, the number of extra bits
+// (for a link, the second-level index bits).
 struct HuffEntry {
     uint8_t bits;
     uint8_t flags;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gfx/core/pixel_format.h"
+#include "pixel_format.h"
 #include "quorb_vm.h"
 
 namespace quorb::host {

@@ -2,7 +2,7 @@
 // needs, a list of formats offered in a fixed order.
 #include <cstdlib>
 
-#include "core/pixel_format.h"
+#include "pixel_format.h"
 #include "standin/objects.h"
 
 namespace quorb::standin {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/pixel_format.h"
+#include "pixel_format.h"
 #include "standin/objects.h"
 
 namespace quorb::standin {

@@ -52,7 +52,8 @@ inline __m128i apply_vec(__m128i s, __m128i other) {
 
 template <class F, class Op, Variant V>
 inline void fx_scalar(uint8_t *dp, uint8_t *sp, const uint8_t *bp, int32_t n, uint32_t other) {
-    for (; n > 0; --n, dp += F::bytes, sp += F::bytes, bp += F::bytes) {
+    // bp is null unless blending, and moves only then.
+    for (; n > 0; --n, dp += F::bytes, sp += F::bytes, bp = V == Variant::Blend ? bp + F::bytes : bp) {
         uint32_t s = F::load(sp);
         if constexpr (V == Variant::Move) {
             F::store(dp, s);
@@ -77,7 +78,7 @@ inline void fx_row(uint8_t *dp, uint8_t *sp, const uint8_t *bp, int32_t n, uint3
     if constexpr (Vector && span::has_vector_path<F>) {
         constexpr int32_t per = 16 / F::bytes;
         const __m128i o = span::broadcast<F>(other);
-        for (; n >= per; n -= per, dp += 16, sp += 16, bp += 16) {
+        for (; n >= per; n -= per, dp += 16, sp += 16, bp = V == Variant::Blend ? bp + 16 : bp) {
             __m128i s = span::load(sp);
             if constexpr (V == Variant::Move) {
                 span::store(dp, s);

@@ -6,7 +6,7 @@
 
 #include "core/draw_state.h"
 #include "core/maths.h"
-#include "core/pixel_format.h"
+#include "pixel_format.h"
 #include "core/random.h"
 #include "quorb_olvane.h"
 

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <utility>
 
-#include "core/pixel_format.h"
+#include "pixel_format.h"
 
 namespace olvane {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/pixel_format.h"
+#include "pixel_format.h"
 #include "polygons/textured.h"
 #include "quorb_olvane.h"
 

@@ -18,7 +18,8 @@ inline double light_at(int32_t x, int32_t y, int32_t cx, int32_t cy, double inte
     return (intensity - std::sqrt(dx * dx + dy * dy) * falloff) * INV_255;
 }
 
-inline uint32_t clamp255(double v) { return v >= 255.0 ? 255u : uint32_t(v); }
+// No number (an infinite light times a zero channel) gives 0.
+inline uint32_t clamp255(double v) { return v >= 255.0 ? 255u : v > 0 ? uint32_t(v) : 0u; }
 
 }  // namespace
 }  // namespace olvane::effects

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/pixel_format.h"
+#include "pixel_format.h"
 #include "primitives/fill_span.h"
 #include "quorb_olvane.h"
 

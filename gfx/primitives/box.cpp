@@ -115,16 +115,18 @@ void filled(int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour, int
 // One edge of a shaded box: a colour running down the rows in 16.16 steps.
 struct EdgeRamp {
     int32_t acc[3], step[3];
-    EdgeRamp(uint32_t top, uint32_t bottom, int32_t rows) {
+    // rows and n reach 2^32 for boxes far outside the viewport; the
+    // accumulators wrap as 32-bit words.
+    EdgeRamp(uint32_t top, uint32_t bottom, int64_t rows) {
         for (int k = 0; k < 3; ++k) {
             int shift = 16 - 8 * k;
             int32_t t = int32_t(top >> shift & 0xFF), b = int32_t(bottom >> shift & 0xFF);
             acc[k] = t * 65536;
-            step[k] = (b - t) * 65536 / rows;
+            step[k] = int32_t(int64_t(b - t) * 65536 / rows);
         }
     }
-    void advance(int32_t n) {
-        for (int k = 0; k < 3; ++k) acc[k] += n * step[k];
+    void advance(int64_t n) {
+        for (int k = 0; k < 3; ++k) acc[k] = int32_t(uint32_t(acc[k]) + uint32_t(uint64_t(n * step[k])));
     }
     int32_t colour() const { return (acc[0] >> 16) << 16 | (acc[1] >> 16) << 8 | acc[2] >> 16; }
 };
@@ -149,13 +151,13 @@ QUORB_API(void) Olvane_ShadeBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
                                 uint32_t c4, int32_t mode) {
     const Viewport &v = draw_state.viewport;
     int32_t xl = std::min(x1, x2), xr = std::max(x1, x2), yt = std::min(y1, y2), yb = std::max(y1, y2);
-    int32_t h = yb - yt;
-    if (v.right < xl || xr < v.left || v.bottom < yt || yb < v.top || h < 1 || xr - xl < 1) return;
+    const int64_t h = int64_t(yb) - yt;
+    if (v.right < xl || xr < v.left || v.bottom < yt || yb < v.top || h < 1 || int64_t(xr) - xl < 1) return;
     EdgeRamp left(c1, c4, h), right(c2, c3, h);
     int32_t last = std::min(yb, v.bottom) - 1, first = yt;
     if (yt < v.top) {
-        left.advance(v.top - yt);
-        right.advance(v.top - yt);
+        left.advance(int64_t(v.top) - yt);
+        right.advance(int64_t(v.top) - yt);
         first = v.top;
     }
     int32_t count = last - first + 1;

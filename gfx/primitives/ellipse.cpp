@@ -156,11 +156,12 @@ QUORB_API(void) Olvane_FilledEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t
         first = std::max<int64_t>(first, 1);
         last = std::min<int64_t>(last, int64_t(ry) - 1);
         for (int64_t i = first; i <= last; ++i) {
-            int32_t hw = half_width(int32_t(i), rx, ry);
-            int32_t left = cx - hw, right = cx + hw;
+            const int64_t hw = half_width(int32_t(i), rx, ry);
+            const int64_t left = cx - hw, right = cx + hw;  // past the integer range near its ends
             if (left >= v.right || right <= v.left) continue;
             int32_t y = below ? int32_t(cy + i) : int32_t(cy - i + 1);
-            spans[count++] = FillSpan{y, std::max(left, v.left), 0, 0, 0, std::min(right, v.right), 0, 0, 0};
+            spans[count++] = FillSpan{y, int32_t(std::max<int64_t>(left, v.left)), 0, 0, 0,
+                                      int32_t(std::min<int64_t>(right, v.right)), 0, 0, 0};
         }
     };
     rows_of(int64_t(v.top) - cy, int64_t(v.bottom) - 1 - cy, 1);
@@ -193,7 +194,7 @@ QUORB_API(void) Olvane_FilledEllipseNC(int32_t cx, int32_t cy, int32_t rx, int32
 QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode,
                                      int32_t inside) {
     int32_t m = mode & 0xFFF0;
-    if (m == 0) return;
+    if (m == 0 || rx < 1 || ry < 1) return;  // radii below 1 draw nothing
     uint32_t value = rgb_for_buffer(colour, draw_state.dest.format);
     // Points outside the viewport are left out before the clipping writer
     // would drop them.
@@ -202,6 +203,8 @@ QUORB_API(void) Olvane_OpenEllipseFX(int32_t cx, int32_t cy, int32_t rx, int32_t
 }
 
 QUORB_API(void) Olvane_OpenCircle(int32_t cx, int32_t cy, int32_t r, uint32_t colour, int32_t mode) {
+    // A negative radius would classify as inside and draw unclipped far off.
+    if (r < 1) return;
     Visibility vis = classify(cx, cy, r, r);
     if (vis == INVISIBLE) return;
     if (mode & 0xFFF0) {
@@ -214,6 +217,7 @@ QUORB_API(void) Olvane_OpenCircle(int32_t cx, int32_t cy, int32_t r, uint32_t co
 }
 
 QUORB_API(void) Olvane_OpenEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t colour, int32_t mode) {
+    if (rx < 1 || ry < 1) return;
     Visibility vis = classify(cx, cy, rx, ry);
     if (vis == INVISIBLE) return;
     if (mode & 0xFFF0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace olvane {
 
@@ -26,6 +27,13 @@ static_assert(sizeof(FillSpan) == 36, "a fill span is nine 32-bit words");
 struct FillSpanList {
     FillSpan *spans = nullptr;
     int32_t capacity = 0;  // in spans
+    // Given back when the library is unloaded, so that a host that loads and
+    // unloads it does not lose the block each time.
+    ~FillSpanList() {
+        std::free(spans);
+        spans = nullptr;
+        capacity = 0;
+    }
 };
 
 extern FillSpanList fill_span_list;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "banks/bank_table.h"
+#include "banks/link_list.h"
 #include "quorb_vm.h"
 
 namespace bk = quorb::banks;
@@ -98,5 +99,16 @@ QUORB_API(int32_t) VM_CloneBank(int32_t h) {
 QUORB_API(void) VM_SwapBankPtrs(int32_t a, int32_t b) {
     bk::Bank *x = bk::slot(a);
     bk::Bank *y = bk::slot(b);
-    if (x && y && x != y) bk::swap(*x, *y);
+    if (!x || !y || x == y) return;
+    namespace ll = bk::linklist;
+    int32_t *free_list = bk::g_table.free_list;
+    const bool used_a = ll::in_use(free_list, a), used_b = ll::in_use(free_list, b);
+    bk::swap(*x, *y);
+    // A bank moved into a free handle is taken with it, and the handle it
+    // left goes free: otherwise the next allocation would take that handle
+    // over and lose the bank, and no free would ever reach it.
+    if (used_a != used_b) {
+        ll::take(free_list, used_a ? b : a);
+        ll::release(free_list, used_a ? a : b);
+    }
 }

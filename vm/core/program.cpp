@@ -1,4 +1,5 @@
 // Program objects: the code, variable and stack arrays a host runs.
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/core.h"
@@ -22,12 +23,18 @@ QUORB_API(QuorbProgram *) VM_AllocProgram(int32_t code_words, int32_t stack_capa
     // A negative size asks for more than the heap has, as an unsigned byte
     // count would: the allocation fails.
     if (code_words < 0 || stack_capacity < 0 || int_count < 0 || float_count < 0) return nullptr;
-    auto *p = static_cast<QuorbProgram *>(std::calloc(1, sizeof(QuorbProgram)));
-    if (!p) return nullptr;
-    p->last_state = -1;
     // calloc of 0 elements may give null; ask for at least one so that an
     // empty table still counts as allocated.
     auto words = [](int32_t n) { return static_cast<size_t>(n > 0 ? n : 1); };
+    // A table whose byte count does not fit the address space cannot be had:
+    // refused here rather than left to calloc's own overflow check.
+    auto fits = [](uint64_t count, uint64_t size) { return count * size <= uint64_t(SIZE_MAX); };
+    if (!fits(words(code_words), 4) || !fits(words(int_count), 4) || !fits(words(float_count), 4) ||
+        !fits(uint64_t(stack_capacity) + 1, sizeof(QuorbStackEntry)))
+        return nullptr;
+    auto *p = static_cast<QuorbProgram *>(std::calloc(1, sizeof(QuorbProgram)));
+    if (!p) return nullptr;
+    p->last_state = -1;
     static_assert(sizeof(QuorbProgram) == 44 && sizeof(QuorbStackEntry) == 12);
     p->code = static_cast<int32_t *>(std::calloc(words(code_words), 4));
     p->ints = static_cast<int32_t *>(std::calloc(words(int_count), 4));

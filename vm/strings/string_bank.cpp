@@ -143,7 +143,13 @@ QUORB_API(char *) VM_StrPtr(int32_t h) {
     return b ? reinterpret_cast<char *>(b->memory) : nullptr;
 }
 
-QUORB_API(char *) VM_StrFirstChrPtr(int32_t h) { return reinterpret_cast<char *>(str::chars(h)); }
+QUORB_API(char *) VM_StrFirstChrPtr(int32_t h) {
+    // A counted bank too small for its length field and zero byte holds no
+    // character: its "first character" would lie past the bank.
+    const quorb::banks::Bank *b = str::find(h);
+    if (b && str::counted(b) && b->size < str::kCountedOverhead) return nullptr;
+    return reinterpret_cast<char *>(str::chars(h));
+}
 
 QUORB_API(void) VM_StrCopyChrsToPtr(int32_t h, int32_t start, int32_t count, void *dest) {
     str::copy_out(h, start, count, dest);

@@ -2,12 +2,51 @@
 // decorated names.
 #include "surfaces/binding.h"
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/platform.h"
 #include "surfaces/surface.h"
 
 namespace quorb::surfaces {
+namespace {
+
+// Every entry has the type the library's export list gives its export: a
+// call through a pointer of another type is undefined even where the stack
+// agrees (an int for a uint32_t colour, void * for a record). Entries the
+// library does not export yet are not checked.
+template <size_t N>
+struct DecoratedName {
+    char text[N];
+    constexpr DecoratedName(const char (&t)[N]) {
+        for (size_t i = 0; i < N; ++i) text[i] = t[i];
+    }
+};
+template <DecoratedName N>
+struct ExportType {};
+#define QUORB_EXPORT_TYPE(ret, name, bytes, params) \
+    template <>                                      \
+    struct ExportType<"_" #name "@" #bytes> {        \
+        using type = ret(QUORB_CALL *) params;       \
+    };
+QUORB_OLVANE_EXPORTS(QUORB_EXPORT_TYPE)
+#undef QUORB_EXPORT_TYPE
+
+template <DecoratedName N, class Entry>
+constexpr bool same_as_export() {
+    if constexpr (requires { typename ExportType<N>::type; })
+        return std::is_same_v<typename ExportType<N>::type, Entry>;
+    else
+        return true;
+}
+#define QUORB_CHECK_ENTRY(member, name, ret, params) \
+    static_assert(same_as_export<name, ret(QUORB_CALL *) params>(), "entry " name ": not the export's type");
+QUORB_GRAPHICS_ENTRIES(QUORB_CHECK_ENTRY)
+#undef QUORB_CHECK_ENTRY
+
+}  // namespace
+
 
 GraphicsBinding g_binding{};
 

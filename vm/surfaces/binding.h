@@ -11,6 +11,7 @@ namespace quorb::surfaces {
 
 // Argument types of the library's routines as it exports them.
 using Desc = OlvaneSurfaceDesc;
+using Mode = OlvaneSpriteDrawMode;
 
 // One row per entry, in binding order: member, decorated name, function type.
 // Rows 20, 21, 25 and 26 are the library's own ways to the gouraud-lit and
@@ -39,9 +40,9 @@ using Desc = OlvaneSurfaceDesc;
       (int32_t, int32_t, uint32_t, int32_t, int32_t, uint32_t, int32_t, int32_t, uint32_t, int32_t))           \
     X(tri_t, "_Olvane_TriT@56", void,                                                                          \
       (Desc *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,       \
-       int32_t, int32_t, void *))                                                                              \
+       int32_t, int32_t, Mode *))                                                                              \
     X(quad_set_gouraud, "_Olvane_QuadSetGouraud@16", void, (uint32_t, uint32_t, uint32_t, uint32_t))           \
-    X(draw_textured_poly, "_Olvane_DrawTexturedPoly@12", void, (Desc *, int32_t, void *))                      \
+    X(draw_textured_poly, "_Olvane_DrawTexturedPoly@12", void, (Desc *, int32_t, Mode *))                      \
     X(quad, "_Olvane_Quad@40", void,                                                                           \
       (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t))             \
     X(quad_g, "_Olvane_QuadG@52", void,                                                                        \
@@ -49,8 +50,8 @@ using Desc = OlvaneSurfaceDesc;
        uint32_t, int32_t))                                                                                     \
     X(quad_t, "_Olvane_QuadT@72", void,                                                                        \
       (Desc *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,       \
-       int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, void *))                                          \
-    X(draw_texture, "_Olvane_DrawTexture@16", void, (Desc *, int32_t, int32_t, void *))                        \
+       int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, Mode *))                                          \
+    X(draw_texture, "_Olvane_DrawTexture@16", void, (Desc *, int32_t, int32_t, Mode *))                        \
     X(draw_gouraud_poly, "_Olvane_DrawGouraudPoly@8", void, (int32_t, int32_t))                                \
     X(hori_gouraud_strip, "_Olvane_HoriGouraudStrip@20", void, (int32_t, uint32_t, int32_t, uint32_t, int32_t)) \
     X(vert_gouraud_strip, "_Olvane_VertGouraudStrip@20", void, (int32_t, uint32_t, int32_t, uint32_t, int32_t)) \
@@ -59,9 +60,9 @@ using Desc = OlvaneSurfaceDesc;
     X(vert_texture_strip, "_Olvane_VertTextureStrip@28", void,                                                 \
       (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t))                                         \
     X(draw_shape_span_buffer, "_Olvane_Draw_Shape_Span_Buffer@16", void, (int32_t *, int32_t, uint32_t, int32_t)) \
-    X(blit, "_Olvane_Blit@32", void, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)) \
+    X(blit, "_Olvane_Blit@32", void, (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t)) \
     X(blit_fx, "_Olvane_BlitFX@48", void,                                                                   \
-      (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,      \
+      (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t, uint32_t, int32_t,    \
        int32_t))                                                                                               \
     X(fill_rect_fade, "_Olvane_FillRect_Fade@8", void, (Desc *, int32_t))                                      \
     X(fill_rect_grey_scale, "_Olvane_FillRect_GreyScale@4", void, (Desc *))                                    \

@@ -1,5 +1,6 @@
 // The drawing commands on the current surface: image blits, clears, dots,
 // points, boxes, circles, ellipses, lines and shapes.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <cstdint>
@@ -163,9 +164,21 @@ QUORB_API(void) Quorb_ImageBltGrid(int32_t image, int32_t x, int32_t y, int32_t 
     if (columns < 1 || rows < 1 || !sf::find_image(image, img) || !sf::current_surface(cur)) return;
     const QuorbViewport v = *cur.viewport;
     const int64_t w = img.width(), h = img.height();
+    if (w < 1 || h < 1) return;
     if (x >= v.right || y >= v.bottom || x + columns * w <= v.left || y + rows * h <= v.top) return;
-    for (int64_t i = 0; i < rows; ++i)
-        for (int64_t j = 0; j < columns; ++j)
+    // Only the tiles that reach into the viewport: a grid of millions of
+    // tiles crossing it costs the ones it shows.
+    auto floor_div = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    auto first = [&](int64_t lo, int64_t origin, int64_t size) {  // origin + (k + 1) * size > lo
+        return std::max<int64_t>(floor_div(lo - origin - size, size) + 1, 0);
+    };
+    auto last = [&](int64_t hi, int64_t origin, int64_t size, int64_t n) {  // origin + k * size < hi
+        return std::min<int64_t>(floor_div(hi - origin - 1, size), n - 1);
+    };
+    const int64_t i0 = first(v.top, y, h), i1 = last(v.bottom, y, h, rows);
+    const int64_t j0 = first(v.left, x, w), j1 = last(v.right, x, w, columns);
+    for (int64_t i = i0; i <= i1; ++i)
+        for (int64_t j = j0; j <= j1; ++j)
             Quorb_ImageBlt(image, static_cast<int32_t>(x + j * w), static_cast<int32_t>(y + i * h), transparent);
 }
 
@@ -351,9 +364,24 @@ bool clip_both(const Window &w, Point end, int code, Point other, Point &out) {
            ((code & kBottom) && cross_horizontal(end, other, w.bottom, w.left, w.right, out));
 }
 
+bool clip_ends(const Window &w, Point &a, Point &b);
+
+bool inside(const Window &w, Point p) {
+    return p.x >= w.left && p.x <= w.right && p.y >= w.top && p.y <= w.bottom;
+}
+
 // The visible part of a-b, or false when none.
 bool clip_line(const QuorbViewport &v, Point &a, Point &b) {
+    // An end that is no number (or infinite) has no place on the surface,
+    // and one whose crossing overflows the float range gives none either:
+    // the library would be handed coordinates outside the viewport.
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
     const Window w{float(v.left), float(v.top), float(v.right - 1), float(v.bottom - 1)};
+    if (!clip_ends(w, a, b)) return false;
+    return inside(w, a) && inside(w, b);
+}
+
+bool clip_ends(const Window &w, Point &a, Point &b) {
     const int ca = outcode(w, a), cb = outcode(w, b);
     if (!ca && !cb) return true;
     if (ca & cb) return false;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "../../gfx/core/pixel_format.h"
+#include "pixel_format.h"
 #include "banks/bank_table.h"
 #include "quorb_vm.h"
 
@@ -403,8 +403,13 @@ void copy_rect(int32_t source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
     if (destination == -1) destination = g_current.surface;
     Surface src, dst;
     if (!find_surface(source, src) || !find_surface(destination, dst)) return;
-    dx::Rect r{min32(x1, x2), min32(y1, y2), max32(x1, x2), max32(y1, y2)};
-    dx::Rect d{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+    // In 64 bits: corners anywhere in the integer range give sizes and
+    // shifts past it; what is left after cropping lies on the two surfaces.
+    struct Rect64 {
+        int64_t left, top, right, bottom;
+    };
+    Rect64 r{min32(x1, x2), min32(y1, y2), max32(x1, x2), max32(y1, y2)};
+    Rect64 d{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
     const QuorbViewport v = *dst.viewport;
     if (v.right < d.left || d.right < v.left || v.bottom < d.top || d.bottom < v.top) return;
     if (d.right >= v.right) r.right += v.right - d.right, d.right = v.right;
@@ -417,12 +422,16 @@ void copy_rect(int32_t source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
     if (r.left < 0) d.left -= r.left, r.left = 0;
     if (r.top < 0) d.top -= r.top, r.top = 0;
     if (r.right <= r.left || r.bottom <= r.top || d.right <= d.left || d.bottom <= d.top) return;
+    const dx::Rect rs{int32_t(r.left), int32_t(r.top), int32_t(r.right), int32_t(r.bottom)};
+    const dx::Rect ds{int32_t(d.left), int32_t(d.top), int32_t(d.right), int32_t(d.bottom)};
 
     const bool dd_src = is_directdraw(src), dd_dst = is_directdraw(dst);
     const bool fx_src = !dd_src && src.render_to() == kFx, fx_dst = !dd_dst && dst.render_to() == kFx;
     if (dd_src && dd_dst) {
         dx::IDirectDrawSurface7 *from = gfx_surface(src), *to = gfx_surface(dst);
-        if (from && to) to->Blt(&d, from, &r, dx::DDBLT_ASYNC | (keyed == 1 ? dx::DDBLT_KEYSRC : 0), nullptr);
+        dx::Rect to_rect = ds, from_rect = rs;
+        const uint32_t flags = dx::DDBLT_ASYNC | (keyed == 1 ? dx::DDBLT_KEYSRC : 0);
+        if (from && to) to->Blt(&to_rect, from, &from_rect, flags, nullptr);
         return;
     }
     if (!((fx_src || dd_src) && (fx_dst || dd_dst))) return;
@@ -433,9 +442,9 @@ void copy_rect(int32_t source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
     const bool dst_ok = source == destination ? src_ok : ensure_locked(dst, &dst_here);
     if (src_ok && dst_ok) {
         g.set_src_buffer(src.lock->pixels, src.lock->pitch, src.lock->format);
-        g.set_viewport(d.left, d.top, d.right, d.bottom);
+        g.set_viewport(ds.left, ds.top, ds.right, ds.bottom);
         g.set_buffer(dst.lock->pixels, dst.lock->pitch, dst.lock->format);
-        g.blit(r.left, r.top, r.right, r.bottom, d.left, d.top, 0, 0);
+        g.blit(rs.left, rs.top, rs.right, rs.bottom, ds.left, ds.top, 0, 0);
     }
     unlock_if(src, src_here);
     if (source != destination) unlock_if(dst, dst_here);

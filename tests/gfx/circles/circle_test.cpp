@@ -413,6 +413,98 @@ TEST_F(Circles, OpenEllipseFXInsideFlagChoosesTheUnclippedWriter) {
     EXPECT_TRUE(a.unchanged(before));
 }
 
+// A crossing outline under a draw mode gives, inside a small viewport, what
+// the whole outline gives there (points repeated as often), and nothing
+// outside it; one far larger than the viewport is drawn in its visible rows
+// and columns alone. So are the solid outlines.
+TEST_F(Circles, CrossingOutlinesAreTheWholeOutlineClipped) {
+    const Rect small{20, 18, 34, 30};
+    struct Shape {
+        int32_t cx, cy, rx, ry;
+    } shapes[] = {{30, 24, 10, 6}, {16, 24, 9, 20}, {27, 40, 25, 14}, {40, 10, 3, 30}, {27, 24, 30, 30}};
+    for (const Shape &e : shapes) {
+        GuardedBuffer whole(64, 48, F565), part(64, 48, F565);
+        whole.fill(0x1234);
+        part.fill(0x1234);
+        whole.bind();
+        // The whole outline: unclipped when it fits the buffer.
+        const bool fits = e.cx - e.rx >= 0 && e.cx + e.rx < 64 && e.cy - e.ry >= 0 && e.cy + e.ry < 48;
+        Olvane_OpenEllipseFX(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1024, fits);  // XOR: repeats cancel
+        part.bind(small);
+        Olvane_OpenEllipseFX(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1024, 0);
+        EXPECT_EQ(changed_from(part, 0x1234), clip(changed_from(whole, 0x1234), small)) << e.cx << ", " << e.cy;
+        for (auto [x, y] : changed_from(part, 0x1234)) EXPECT_EQ(part.get(x, y), whole.get(x, y));
+        // The solid outlines, ellipse and circle, the same way.
+        for (bool circle : {false, true}) {
+            whole.fill(0x1234);
+            part.fill(0x1234);
+            whole.bind();
+            if (circle) Olvane_OpenCircle(e.cx, e.cy, e.rx, 0xFF00FF, 1);
+            else Olvane_OpenEllipse(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1);
+            part.bind(small);
+            if (circle) Olvane_OpenCircle(e.cx, e.cy, e.rx, 0xFF00FF, 1);
+            else Olvane_OpenEllipse(e.cx, e.cy, e.rx, e.ry, 0xFF00FF, 1);
+            EXPECT_EQ(changed_from(part, 0x1234), clip(changed_from(whole, 0x1234), small)) << circle << e.cx;
+        }
+    }
+    GuardedBuffer huge(64, 48, XRGB);
+    huge.fill(0);
+    huge.bind(small);
+    Olvane_OpenEllipseFX(27, -(1 << 30) + 21, 1 << 30, 1 << 30, 0x404040, 64, 0);  // ADD
+    const Points drawn = changed_from(huge, 0);
+    EXPECT_FALSE(drawn.empty());
+    EXPECT_EQ(clip(drawn, small), drawn);
+    huge.fill(0);
+    Olvane_OpenCircle(27, -(1 << 30) + 21, 1 << 30, 0xFFFFFF, 1);
+    Olvane_OpenEllipse(-(1 << 30) + 25, 24, 1 << 30, 1 << 29, 0xFFFFFF, 1);
+    const Points solid = changed_from(huge, 0);
+    EXPECT_FALSE(solid.empty());
+    EXPECT_EQ(clip(solid, small), solid);
+}
+
+// A centre and radius whose right edge lies past the integer range: the left
+// edge, inside the viewport, is drawn (the right one used to wrap round).
+TEST_F(Circles, RightEdgesPastTheIntegerRange) {
+    const int32_t rx = INT32_MAX, ry = 20, cy = 24;
+    const int32_t cx = 30 + hw(1, rx, ry);  // row offset 1 starts at column 30
+    GuardedBuffer filled(64, 48, XRGB), outline(64, 48, XRGB);
+    filled.fill(0);
+    filled.bind(kView);
+    Olvane_FilledEllipse(cx, cy, rx, ry, 0x00FF00, 2);
+    for (int32_t y : {cy, cy + 1}) {
+        EXPECT_EQ(filled.get(29, y), 0u) << y;
+        EXPECT_EQ(filled.get(30, y), 0x00FF00u) << y;
+        EXPECT_EQ(filled.get(kView.right - 1, y), 0x00FF00u) << y;
+    }
+    EXPECT_EQ(clip(changed_from(filled, 0), kView), changed_from(filled, 0));
+    outline.fill(0);
+    outline.bind(kView);
+    Olvane_OpenEllipseFX(cx, cy, rx, ry, 0x404040, 64, 0);  // ADD
+    EXPECT_NE(outline.get(30, cy - 1), 0u);
+    EXPECT_NE(outline.get(30, cy + 1), 0u);
+    EXPECT_EQ(clip(changed_from(outline, 0), kView), changed_from(outline, 0));
+}
+
+// Radii below 1 draw nothing, outlines included (a negative radius used to
+// pass as inside and draw unclipped far from the centre).
+TEST_F(Circles, OutlinesWithRadiiBelowOneDrawNothing) {
+    GuardedBuffer buf(64, 48, XRGB);
+    buf.fill(0);
+    buf.bind(kView);
+    const auto before = buf.snapshot();
+    for (int32_t r : {0, -1, -20, INT32_MIN}) {
+        Olvane_OpenCircle(30, 24, r, 0xFFFFFF, 1);
+        Olvane_OpenEllipse(30, 24, r, 10, 0xFFFFFF, 1);
+        Olvane_OpenEllipse(30, 24, 10, r, 0xFFFFFF, 1);
+        Olvane_OpenEllipse(30, 24, r, r, 0xFFFFFF, 64);
+        Olvane_OpenEllipseFX(30, 24, r, 10, 0xFFFFFF, 64, 0);
+        Olvane_OpenEllipseFX(30, 24, 10, r, 0xFFFFFF, 64, 1);
+        Olvane_Circle(30, 24, r, 0xFFFFFF, 1);
+        Olvane_Ellipse(30, 24, r, 8, 0xFFFFFF, 1);
+        EXPECT_TRUE(buf.unchanged(before)) << r;
+    }
+}
+
 TEST_F(Circles, SolidOutlineOnAlphaBuffersStoresWords) {
     // Crossing or inside, a solid outline on an alpha buffer is drawn as on
     // XRGB: the colour's whole word.

@@ -2,6 +2,8 @@
 // away from the origin and padded rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "gfx/effects/model.h"
 
 namespace {
@@ -166,6 +168,10 @@ TEST_F(ToneTest, PhongMapPaintsOneColourByDistance) {
     for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(white.buf.get(x, 2), 0xFFFFFFFFu);
     Olvane_FillRect_PhongMap(&white.desc, 3, 1, 0xFFFFFF, 0, 0, 0);
     for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(white.buf.get(x, 1), 0u);
+    // An infinite light saturates the tint's channels and leaves its zero
+    // channels at 0 (infinity times 0 is no number).
+    Olvane_FillRect_PhongMap(&white.desc, 3, 1, 0xFF0000, INFINITY, 0, 0);
+    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(white.buf.get(x, 0), 0x38FF0000u);
 }
 
 }  // namespace

@@ -194,6 +194,25 @@ TEST(ShadeBox, CutAtTheTopKeepsTheRowsCutAtTheLeftSqueezesThem) {
     EXPECT_EQ(left.get(10, 5), whole.get(4, 5));
 }
 
+// Corners at the ends of the integer range: sizes past 2^31 rows or columns,
+// the visible part drawn in the one colour of all four corners.
+TEST(ShadeBox, CornersAtTheEndsOfTheRange) {
+    struct Case {
+        int32_t x1, y1, x2, y2;
+        Points expected;
+    } cases[] = {{-4, 3, INT32_MAX, 9, rect(2, 3, 14, 9)},
+                 {3, INT32_MIN, 9, 6, rect(3, 2, 9, 6)},
+                 {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, rect(2, 2, 14, 14)}};
+    for (const Case &c : cases) {
+        GuardedBuffer buf(16, 16, XRGB);
+        buf.fill(0);
+        buf.bind({2, 2, 14, 14});
+        Olvane_ShadeBox(c.x1, c.y1, c.x2, c.y2, 0x405060, 0x405060, 0x405060, 0x405060, 2);
+        EXPECT_EQ(changed(buf, 0), c.expected) << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2;
+        EXPECT_EQ(buf.get(8, 5), 0x405060u);
+    }
+}
+
 TEST(ShadeBox, EmptyOrOutsideDrawsNothing) {
     GuardedBuffer buf(16, 16, F565);
     buf.fill(0);

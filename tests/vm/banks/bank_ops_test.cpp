@@ -1,6 +1,7 @@
 // Bank contents: peeks and pokes, fills, copies, clones and exchanges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -197,6 +198,28 @@ TEST_F(BankOps, SwapExchangesEverythingButTheCounts) {
     VM_SwapBankPtrs(-1, a);
     EXPECT_EQ(VM_BankPtr(a), pb);
     EXPECT_EQ(VM_BankPtr(0), nullptr);
+}
+
+// The bank moved into a freed handle is a bank like any other: later
+// allocations leave it alone, it is counted, and freeing reaches it; the
+// handle it left is free again.
+TEST_F(BankOps, SwapIntoAFreedHandleKeepsTheBankOwned) {
+    const int32_t moved = counting(6);
+    const int32_t freed = VM_Alloc(4);
+    VM_Free(freed);
+    const std::vector<uint8_t> before = contents(moved);
+    const int32_t used = VM_UsedBankQuantity();
+    VM_SwapBankPtrs(moved, freed);
+    ASSERT_EQ(VM_BankSize(freed), 6);
+    EXPECT_EQ(VM_UsedBankQuantity(), used);
+    std::vector<int32_t> fresh;
+    for (int k = 0; k < 4; ++k) fresh.push_back(VM_Alloc(3));
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), freed), 0);
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), moved), 1);
+    EXPECT_EQ(contents(freed), before);
+    VM_Free(freed);
+    EXPECT_EQ(VM_BankExist(freed), 0);
+    EXPECT_EQ(VM_UsedBankQuantity(), used + 3);
 }
 
 TEST_F(BankOps, BadHandlesReadZeroAndChangeNothing) {

@@ -37,6 +37,20 @@ TEST_F(Strings, FromText) {
     EXPECT_EQ(VM_StrLenNullTerm(""), 0);
 }
 
+// String banks made by the host too small for the length field and the zero
+// byte: no first character to point at (it would lie past the bank).
+TEST_F(Strings, CountedBanksTooSmallForTheirFieldsHaveNoCharacters) {
+    for (int32_t type : {1, 2})
+        for (int32_t size : {0, 1, 4, 5}) {
+            const int32_t h = VM_TypedAlloc(size, type, 0);
+            ASSERT_GT(h, 0);
+            EXPECT_EQ(VM_StrLen(h), 0) << type << ", " << size;
+            if (size < 5) EXPECT_EQ(VM_StrFirstChrPtr(h), nullptr) << type << ", " << size;
+            else EXPECT_EQ(VM_StrFirstChrPtr(h), static_cast<char *>(VM_BankPtr(h)) + 4) << type;
+            VM_Free(h);
+        }
+}
+
 TEST_F(Strings, NonStringsReadAsEmpty) {
     const int32_t src = VM_NewStrFromPtr("abc");
     const int32_t plain = VM_Alloc(12);

@@ -1,5 +1,7 @@
 // Image blits and drawing commands: which path each takes, clipping and
 // rejection, and the pixels they leave.
+#include <cmath>
+
 #include "fixture.h"
 
 namespace quorb::surfaces::test {
@@ -127,6 +129,15 @@ TEST_F(Blits, GridAndTile) {
     Quorb_ImageBltGrid(small, -30, 0, 3, 2, 0);
     Quorb_ImageBltGrid(small, 0, 0, 0, 2, 0);
     EXPECT_EQ(si::calls(nullptr, si::Method::BltFast) + si::calls(nullptr, si::Method::Blt), 0);
+    // A huge grid crossing the viewport blits only the tiles it shows: 7
+    // columns from -5 and 2 rows reach into 64 x 32.
+    Quorb_SurfaceSetViewport(screen_, 0, 0, 64, 32);
+    fill(screen_, 0);
+    si::reset_calls();
+    Quorb_ImageBltGrid(small, -5, -5, INT32_MAX, INT32_MAX, 0);
+    EXPECT_EQ(si::calls(nullptr, si::Method::BltFast) + si::calls(nullptr, si::Method::Blt), 14);
+    EXPECT_EQ(px(screen_, 5, 15), 1u);
+    EXPECT_EQ(px(screen_, 55, 15), 1u);
 
     // Tiles aligned to (5, 0): the first column of copies starts at -27.
     fill(screen_, 0);
@@ -240,6 +251,21 @@ TEST_F(Drawing, LinesAreClippedToTheViewport) {
     fill(screen_, 0);
     Quorb_Line(100.f, -50.f, 100.f, 10.f, 0xFF, 0);
     EXPECT_EQ(px(screen_, 100, 0), 0xFFu);
+    EXPECT_EQ(count_not(screen_, 0), 11);
+}
+
+// An end that is no number, or infinite, draws nothing (it used to reach the
+// library as the integer 0x80000000, far outside the surface).
+TEST_F(Drawing, LinesWithEndsThatAreNoNumberDrawNothing) {
+    open_screen(4, 64, 48);
+    const float nan = std::nanf(""), inf = INFINITY;
+    const float ends[][4] = {{nan, 10.f, 20.f, 20.f}, {10.f, 10.f, 20.f, nan}, {nan, nan, nan, nan},
+                             {inf, 10.f, 20.f, 20.f}, {10.f, -inf, 20.f, 20.f}, {-inf, inf, inf, -inf}};
+    for (const auto &e : ends) {
+        Quorb_Line(e[0], e[1], e[2], e[3], 0xFFFFFF, 2);
+        EXPECT_EQ(count_not(screen_, 0), 0) << e[0] << ", " << e[1] << ", " << e[2] << ", " << e[3];
+    }
+    Quorb_Line(10.f, 10.f, 20.f, 10.f, 0xFFFFFF, 2);  // and a plain one still draws
     EXPECT_EQ(count_not(screen_, 0), 11);
 }
 

@@ -266,6 +266,20 @@ TEST_P(CopyRect, OrdersClipsAndCopies) {
     Quorb_SurfaceCopyRect(src, 60, 0, 70, 1, dst, 30, 0, 0);
     EXPECT_EQ(px(dst, 33, 0), 63u);
     EXPECT_EQ(count_not(dst, 0), 4);
+
+    // Corners and positions at the ends of the integer range: sizes and
+    // shifts past 2^31 crop as any other.
+    fill(dst, 0);
+    Quorb_SurfaceSetViewport(dst, 0, 0, 64, 64);
+    Quorb_SurfaceCopyRect(src, 0, 0, INT32_MAX, INT32_MAX, dst, 1, 0, 0);
+    EXPECT_EQ(px(dst, 1, 1), 64u);
+    EXPECT_EQ(px(dst, 63, 63), static_cast<uint32_t>(62 + 64 * 63));
+    EXPECT_EQ(px(dst, 0, 1), 0u);
+    fill(dst, 0);
+    Quorb_SurfaceCopyRect(src, INT32_MIN, 0, 10, 2, dst, INT32_MIN + 5, 0, 0);
+    EXPECT_EQ(px(dst, 8, 1), 67u);
+    EXPECT_EQ(px(dst, 14, 1), 73u);
+    EXPECT_EQ(count_not(dst, 0), 19);
     EXPECT_EQ(Quorb_GetCurrentSurface(), dst);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../../../gfx/core/pixel_format.h"
+#include "pixel_format.h"
 
 namespace quorb::imageload {
 

@@ -1,7 +1,7 @@
 // Truevision TGA: colour-mapped and true-colour, plain and run-length.
 #include <cstring>
 
-#include "../../../gfx/core/pixel_format.h"
+#include "pixel_format.h"
 #include "imageload/decode/attempt.h"
 #include "imageload/decode/pixels.h"
 

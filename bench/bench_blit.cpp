@@ -209,13 +209,7 @@ int main(int argc, char **argv) {
     // The pairs are close: repeat and interleave by default so that the
     // ratios come from medians of mixed runs. Flags given on the command
     // line come later and win.
-    std::vector<char *> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=9", interleave[] = "--benchmark_enable_random_interleaving=true",
-         aggregates[] = "--benchmark_report_aggregates_only=true", min_time[] = "--benchmark_min_time=0.1";
-    for (char *a : {repetitions, interleave, aggregates, min_time}) args.push_back(a);
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initialize_interleaved(argc, argv, 9, {"--benchmark_min_time=0.1"});
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const struct {

@@ -129,13 +129,7 @@ int main(int argc, char **argv) {
     // Repeated runs in random order, so that both sides of a ratio meet the
     // same load on a shared machine; the ratios use the medians. Arguments
     // given on the command line come later and win.
-    std::vector<char *> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=7", interleave[] = "--benchmark_enable_random_interleaving=true",
-         aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.end(), {repetitions, interleave, aggregates});
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initialize_interleaved(argc, argv, 7);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Medians where the runs were repeated (--benchmark_repetitions=N).

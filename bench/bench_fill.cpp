@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "quorb_olvane.h"
 
 namespace {
@@ -241,12 +242,7 @@ int main(int argc, char **argv) {
     }
     // Interleaved by default, so that neighbours on a shared machine weigh
     // on every benchmark alike; flags on the command line come later and win.
-    std::vector<char *> args{argv[0]};
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave);
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initialize_interleaved(argc, argv, 0);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     summary(collector);

@@ -36,13 +36,7 @@ void outline(benchmark::State &state, int32_t r, bool ellipse, int32_t mode) {
 
 int main(int argc, char **argv) {
     Olvane_Init_Lib();
-    std::vector<char *> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true",
-         aggregates[] = "--benchmark_report_aggregates_only=true";
-    for (char *a : {repetitions, interleave, aggregates}) args.push_back(a);
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initialize_interleaved(argc, argv, 5);
     for (auto [shape, ellipse] : {std::pair{"circle", false}, std::pair{"ellipse", true}})
         for (auto [mode_name, mode] : {std::pair{"solid", 1}, std::pair{"add", 64 | 1}})
             for (int32_t r : {1000, 1000000})

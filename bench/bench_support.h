@@ -48,4 +48,25 @@ inline void print_ratios(const RatioReporter &reporter, const char *title, std::
     }
 }
 
+// Flags for a shared machine: runs in random order and, with repetitions,
+// only their aggregates reported, so that ratios come from medians of mixed
+// runs. Flags on the command line come later and win.
+inline void initialize_interleaved(int argc, char **argv, int repetitions,
+                                   std::initializer_list<const char *> extra = {}) {
+    static std::vector<std::string> flags;
+    static std::vector<char *> args;
+    flags = {"--benchmark_enable_random_interleaving=true"};
+    if (repetitions > 0) {
+        flags.push_back("--benchmark_repetitions=" + std::to_string(repetitions));
+        flags.push_back("--benchmark_report_aggregates_only=true");
+    }
+    flags.insert(flags.end(), extra.begin(), extra.end());
+    args = {argv[0]};
+    for (std::string &f : flags) args.push_back(f.data());
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+}
+
 }  // namespace bench

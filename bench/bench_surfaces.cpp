@@ -154,13 +154,7 @@ BENCHMARK(BM_FastDot);
 int main(int argc, char **argv) {
     // Repeated and interleaved by default, so that the ratios come from
     // medians of mixed runs; flags on the command line come later and win.
-    std::vector<char *> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true",
-         aggregates[] = "--benchmark_report_aggregates_only=true";
-    for (char *a : {repetitions, interleave, aggregates}) args.push_back(a);
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initialize_interleaved(argc, argv, 5);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Medians of the repetitions.

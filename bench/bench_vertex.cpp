@@ -271,13 +271,7 @@ int main(int argc, char **argv) {
     Quorb_SetCurrentSurface(screen);
     // Repeated and interleaved by default: on a shared machine the medians
     // of interleaved runs give steady ratios. Later arguments override.
-    std::vector<char *> args(argv, argv + argc);
-    char repeat[] = "--benchmark_repetitions=7", interleave[] = "--benchmark_enable_random_interleaving=true",
-         aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repeat, interleave, aggregates});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    bench::initialize_interleaved(argc, argv, 7);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Medians when the run was repeated (--benchmark_repetitions), the

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
-#include "core/opcodes.h"
+#include "quorb_bytecode.h"
 #include "exports.h"
 #include "host_ops.h"
 
@@ -79,54 +80,16 @@ const OpInfo kOps[] = {
     {"RESTORE_LOCALS", op::RESTORE_LOCALS, "L"},
     {"CALL", op::CALL, "C"},
     {"RETURN_VALUES", op::RETURN_VALUES, "V"},
-    // the host's own
-    {"PRINT", HOST_PRINT, "P"},
-    {"END", HOST_END, ""},
-    {"CONCAT", HOST_CONCAT, "dss"},
-    {"STR", HOST_STR, "dr"},
-    {"VAL", HOST_VAL, "ws"},
-    {"LEFT", HOST_LEFT, "dsr"},
-    {"RIGHT", HOST_RIGHT, "dsr"},
-    {"MID", HOST_MID, "dsrr"},
-    {"UPPER", HOST_UPPER, "ds"},
-    {"LOWER", HOST_LOWER, "ds"},
-    {"LEN", HOST_LEN, "ws"},
-    {"INSTR", HOST_INSTR, "wssr"},
-    {"HEX", HOST_HEX, "dr"},
-    {"DIGITS", HOST_DIGITS, "drr"},
-    {"STR_EQ", HOST_STR_EQ, "wss"},
-    {"SCREEN", HOST_SCREEN, "w"},
-    {"SURFACE", HOST_SURFACE, "r"},
-    {"IMAGE", HOST_IMAGE, "wrrr"},
-    {"DELETE_IMAGE", HOST_DELETE_IMAGE, "r"},
-    {"MASK", HOST_MASK, "rr"},
-    {"VIEWPORT", HOST_VIEWPORT, "rrrrr"},
-    {"INK", HOST_INK, "r"},
-    {"CLS", HOST_CLS, "r"},
-    {"DOT", HOST_DOT, "rrrr"},
-    {"BOX", HOST_BOX, "rrrrrr"},
-    {"SHADE_BOX", HOST_SHADE_BOX, "rrrrrrrr"},
-    {"LINE", HOST_LINE, "rrrrrr"},
-    {"CIRCLE", HOST_CIRCLE, "rrrrr"},
-    {"ELLIPSE", HOST_ELLIPSE, "rrrrrr"},
-    {"BLIT", HOST_BLIT, "rrrr"},
-    {"FADE", HOST_FADE, "rr"},
-    {"GREY", HOST_GREY, "r"},
-    {"MIRROR", HOST_MIRROR, "rrr"},
-    {"BLUR", HOST_BLUR, "rr"},
-    {"LIGHT", HOST_LIGHT, "rrrrr"},
-    {"SCALE", HOST_SCALE, "wrrrr"},
-    {"SCROLL", HOST_SCROLL, "rrrr"},
-    {"FRAME", HOST_FRAME, ""},
-    {"INVOKE", HOST_INVOKE, "I"},
-    {"INVOKE_TO", HOST_INVOKE, "J"},
-    {"WINDOW", HOST_WINDOW, "w"},
-    {"MOUSE", HOST_MOUSE, "w"},
-    {"LOAD_IMAGE", HOST_LOAD_IMAGE, "ws"},
 };
 
+// The VM's instructions, then the runner's own (host_ops.h).
 const OpInfo *find_op(const std::string &name) {
-    for (const OpInfo &o : kOps)
+    static const std::vector<OpInfo> table = [] {
+        std::vector<OpInfo> t(std::begin(kOps), std::end(kOps));
+        for (const HostOpInfo &h : kHostOps) t.push_back({h.text, h.code, h.layout});
+        return t;
+    }();
+    for (const OpInfo &o : table)
         if (name == o.name) return &o;
     return nullptr;
 }

@@ -13,20 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/image.h"
+
 namespace quorb::host {
 
-struct Assembly {
-    std::vector<int32_t> code;
-    // Variables by index; constants carry their initial values.
-    std::vector<std::string> int_names, float_names;
-    std::vector<int32_t> int_init;
-    std::vector<float> float_init;
-    // Host strings by index (kind 1071; each becomes a string bank of the
-    // VM): string variables start empty, literals hold their text.
-    std::vector<std::string> string_names, string_init;
-    int32_t stack_capacity = 256;
-    int32_t slice_budget = 1000;
-};
+// The text form makes the same program image as the compiler.
+using Assembly = ProgramImage;
 
 // False with a message "line N: ..." when the text is not a valid program.
 bool assemble(const std::string &text, Assembly &out, std::string &error);

@@ -1,74 +1,95 @@
-// The demo host's own instructions: opcode numbers outside the VM's range,
-// and their operand layouts for the assembler.
+// The runner's own instructions: opcode numbers outside the VM's range, the
+// one list from which the assembler's table, the runner's constants and the
+// compiler's built-ins come.
+//
+// X(ID, code, "TEXT", "layout", "Basic", "types")
+//   ID       the constant's name, HOST_<ID>
+//   TEXT     the instruction's name in the text form
+//   layout   its operands, one letter each, as the assembler reads them:
+//            r number read, w number variable written, s string read,
+//            d string variable written, a number or string read; the upper
+//            case letters are whole-line forms (P: a count then items; I and
+//            J: INVOKE); the destination comes first
+//   Basic    the language's name for it ("" when the language reaches it
+//            another way)
+//   types    for the language: the result ('-' none, 'i' integer, 'f' float,
+//            's' string, 'n' either number, taken from the first operand),
+//            then one letter per operand read: 'i' integer, 'f' float,
+//            'n' either number, 's' string
+//
+// Every operand is a (kind, index) pair, as in the VM's own instructions.
+// Ranges: 3000-3399 the first instructions; 3400-3599 the language's run
+// time; 3600-3699 screens, keyboard and timing; 3700-3799 text and sound.
 #pragma once
 
 #include <cstdint>
 
+#define QUORB_HOST_OPS(X)                                                                  \
+    X(PRINT, 3000, "PRINT", "P", "", "")                                                   \
+    X(END, 3001, "END", "", "", "")                                                        \
+    /* strings */                                                                          \
+    X(CONCAT, 3100, "CONCAT", "dss", "", "sss")                                            \
+    X(STR, 3101, "STR", "dr", "", "sn")                                                    \
+    X(VAL, 3102, "VAL", "ws", "", "ns")                                                    \
+    X(LEFT, 3103, "LEFT", "dsr", "", "ssi")                                                \
+    X(RIGHT, 3104, "RIGHT", "dsr", "", "ssi")                                              \
+    X(MID, 3105, "MID", "dsrr", "", "ssii")                                                \
+    X(UPPER, 3106, "UPPER", "ds", "", "ss")                                                \
+    X(LOWER, 3107, "LOWER", "ds", "", "ss")                                                \
+    X(LEN, 3108, "LEN", "ws", "", "is")                                                    \
+    X(INSTR, 3109, "INSTR", "wssr", "", "issi")                                            \
+    X(HEX, 3110, "HEX", "dr", "", "si")                                                    \
+    X(DIGITS, 3111, "DIGITS", "drr", "", "sii")                                            \
+    X(STR_EQ, 3112, "STR_EQ", "wss", "", "iss")                                            \
+    /* drawing: bank handles, coordinates, colours 0x00RRGGBB, draw modes */               \
+    X(SCREEN, 3200, "SCREEN", "w", "", "i")                                                \
+    X(SURFACE, 3201, "SURFACE", "r", "", "-i")                                             \
+    X(IMAGE, 3202, "IMAGE", "wrrr", "", "iiii")                                            \
+    X(DELETE_IMAGE, 3203, "DELETE_IMAGE", "r", "", "-i")                                   \
+    X(MASK, 3204, "MASK", "rr", "", "-ii")                                                 \
+    X(VIEWPORT, 3205, "VIEWPORT", "rrrrr", "", "-iiiii")                                   \
+    X(INK, 3206, "INK", "r", "", "-i")                                                     \
+    X(CLS, 3207, "CLS", "r", "", "-i")                                                     \
+    X(DOT, 3208, "DOT", "rrrr", "", "-iiii")                                               \
+    X(BOX, 3209, "BOX", "rrrrrr", "", "-iiiiii")                                           \
+    X(SHADE_BOX, 3210, "SHADE_BOX", "rrrrrrrr", "", "-iiiiiiii")                           \
+    X(LINE, 3211, "LINE", "rrrrrr", "", "-ffffii")                                         \
+    X(CIRCLE, 3212, "CIRCLE", "rrrrr", "", "-iiiii")                                       \
+    X(ELLIPSE, 3213, "ELLIPSE", "rrrrrr", "", "-iiiiii")                                   \
+    X(BLIT, 3214, "BLIT", "rrrr", "", "-iiii")                                             \
+    /* image effects on a whole surface, within its viewport */                            \
+    X(FADE, 3230, "FADE", "rr", "", "-ii")                                                 \
+    X(GREY, 3231, "GREY", "r", "", "-i")                                                   \
+    X(MIRROR, 3232, "MIRROR", "rrr", "", "-iii")                                           \
+    X(BLUR, 3233, "BLUR", "rr", "", "-if")                                                 \
+    X(LIGHT, 3234, "LIGHT", "rrrrr", "", "-iiiff")                                         \
+    X(SCALE, 3235, "SCALE", "wrrrr", "", "iiffi")                                          \
+    X(SCROLL, 3236, "SCROLL", "rrrr", "", "-iiii")                                         \
+    /* frames, calls, the window and mouse records, picture files */                       \
+    X(FRAME, 3300, "FRAME", "", "", "-")                                                   \
+    X(INVOKE, 3301, "INVOKE", "I", "", "")                                                 \
+    X(INVOKE_TO, 3301, "INVOKE_TO", "J", "", "")                                           \
+    X(WINDOW, 3302, "WINDOW", "w", "", "i")                                                \
+    X(MOUSE, 3303, "MOUSE", "w", "", "i")                                                  \
+    X(LOAD_IMAGE, 3304, "LOAD_IMAGE", "ws", "", "is")
+
 namespace quorb::host {
 
-// PRINT n, then n items (variable references; strings are kind 1071 with
-// the index of the host's string bank): the items on one line, separated by
-// spaces.
-inline constexpr int32_t HOST_PRINT = 3000;
-// END: the program is finished.
-inline constexpr int32_t HOST_END = 3001;
+#define QUORB_HOST_OP_CONSTANT(id, code, text, layout, basic, types) inline constexpr int32_t HOST_##id = code;
+QUORB_HOST_OPS(QUORB_HOST_OP_CONSTANT)
+#undef QUORB_HOST_OP_CONSTANT
 
-// String instructions. Every operand is a (kind, index) pair; a string
-// operand is kind 1071 and names one of the host's string banks. The
-// destination comes first, as in the VM's own instructions.
-inline constexpr int32_t HOST_CONCAT = 3100;  // $dest, $a, $b
-inline constexpr int32_t HOST_STR = 3101;     // $dest, number
-inline constexpr int32_t HOST_VAL = 3102;     // number dest, $src
-inline constexpr int32_t HOST_LEFT = 3103;    // $dest, $src, count
-inline constexpr int32_t HOST_RIGHT = 3104;   // $dest, $src, count
-inline constexpr int32_t HOST_MID = 3105;     // $dest, $src, start, count
-inline constexpr int32_t HOST_UPPER = 3106;   // $dest, $src
-inline constexpr int32_t HOST_LOWER = 3107;   // $dest, $src
-inline constexpr int32_t HOST_LEN = 3108;     // number dest, $src
-inline constexpr int32_t HOST_INSTR = 3109;   // number dest, $src, $find, start
-inline constexpr int32_t HOST_HEX = 3110;     // $dest, number
-inline constexpr int32_t HOST_DIGITS = 3111;  // $dest, number, width
-inline constexpr int32_t HOST_STR_EQ = 3112;  // number dest, $a, $b
+// One row of the list, for tables built from it.
+struct HostOpInfo {
+    int32_t code;
+    const char *text;
+    const char *layout;
+    const char *basic;
+    const char *types;
+};
 
-// Drawing instructions, all operands numbers: bank handles, coordinates,
-// colours 0x00RRGGBB, draw modes. They draw on the current surface.
-inline constexpr int32_t HOST_SCREEN = 3200;        // dest: the screen's bank handle
-inline constexpr int32_t HOST_SURFACE = 3201;       // surface
-inline constexpr int32_t HOST_IMAGE = 3202;         // dest, width, height, type
-inline constexpr int32_t HOST_DELETE_IMAGE = 3203;  // image
-inline constexpr int32_t HOST_MASK = 3204;          // image, colour
-inline constexpr int32_t HOST_VIEWPORT = 3205;      // surface, x1, y1, x2, y2
-inline constexpr int32_t HOST_INK = 3206;           // level
-inline constexpr int32_t HOST_CLS = 3207;           // colour
-inline constexpr int32_t HOST_DOT = 3208;           // x, y, colour, mode
-inline constexpr int32_t HOST_BOX = 3209;           // x1, y1, x2, y2, colour, mode
-inline constexpr int32_t HOST_SHADE_BOX = 3210;     // x1, y1, x2, y2, four corner colours
-inline constexpr int32_t HOST_LINE = 3211;          // x1, y1, x2, y2, colour, mode
-inline constexpr int32_t HOST_CIRCLE = 3212;        // x, y, radius, colour, mode
-inline constexpr int32_t HOST_ELLIPSE = 3213;       // x, y, x radius, y radius, colour, mode
-inline constexpr int32_t HOST_BLIT = 3214;          // image, x, y, transparent
-
-// Image effects on a whole surface (within its viewport).
-inline constexpr int32_t HOST_FADE = 3230;    // surface, level
-inline constexpr int32_t HOST_GREY = 3231;    // surface
-inline constexpr int32_t HOST_MIRROR = 3232;  // surface, horizontal, vertical
-inline constexpr int32_t HOST_BLUR = 3233;    // surface, divisor
-inline constexpr int32_t HOST_LIGHT = 3234;   // surface, x, y, intensity, fall-off
-inline constexpr int32_t HOST_SCALE = 3235;   // number dest, image, x factor, y factor, absolute
-inline constexpr int32_t HOST_SCROLL = 3236;  // image, dx, dy, transparent
-// Frames and calls. FRAME shows the screen (in a window, when there is one)
-// and waits for the next frame. INVOKE calls any export of the two libraries
-// by name: the export's index, a destination pair (kind 0 when the result is
-// dropped), the operand count, then the operand pairs.
-inline constexpr int32_t HOST_FRAME = 3300;
-inline constexpr int32_t HOST_INVOKE = 3301;
-// The host's window record and mouse record (bank handles), for the window
-// and mouse commands. In a windowed run they open the window.
-inline constexpr int32_t HOST_WINDOW = 3302;  // dest
-inline constexpr int32_t HOST_MOUSE = 3303;   // dest
-// LOAD_IMAGE dest, $file: a picture file (BMP, TGA, PNG) as a new image of
-// the screen (an FX image), or 0. Pixels the file makes transparent (alpha
-// below 128) take the image's mask colour, magenta 0xFF00FF.
-inline constexpr int32_t HOST_LOAD_IMAGE = 3304;
+#define QUORB_HOST_OP_INFO(id, code, text, layout, basic, types) {code, text, layout, basic, types},
+inline constexpr HostOpInfo kHostOps[] = {QUORB_HOST_OPS(QUORB_HOST_OP_INFO)};
+#undef QUORB_HOST_OP_INFO
 
 }  // namespace quorb::host

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/opcodes.h"
+#include "quorb_bytecode.h"
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../vm/core/opcodes.h"
+#include "quorb_bytecode.h"
 #include "quorb_vm.h"
 
 namespace quorb::test {

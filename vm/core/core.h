@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/opcodes.h"
+#include "quorb_bytecode.h"
 #include "core/values.h"
 #include "quorb_vm.h"
 

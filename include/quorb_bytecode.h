@@ -1,5 +1,5 @@
 // Opcode numbers and operand kinds of the bytecode, the one list shared by
-// the interpreter, its tests, the demo host's assembler and the benchmarks.
+// the interpreter, its tests, the runner, the compiler and every other host.
 #pragma once
 
 #include <cstdint>

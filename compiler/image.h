@@ -32,4 +32,15 @@ struct ProgramImage {
     std::vector<std::string> files;
 };
 
+// The entry for the statement that holds code word `offset`, or null when
+// the image has no line for it.
+inline const LineEntry *find_line(const ProgramImage &image, int32_t offset) {
+    const LineEntry *found = nullptr;
+    for (const LineEntry &e : image.lines) {  // few lookups: only on errors
+        if (e.offset > offset) break;
+        found = &e;
+    }
+    return found;
+}
+
 }  // namespace quorb

@@ -5,7 +5,15 @@
 # Windows: the module-definition file is expanded from the list by the
 # preprocessor, so the DLL exports exactly "_Name@N".  Linux: a version
 # script keeps every symbol local but the "_Name$N" ones.
+#
+# WebAssembly: one module holds everything, so the library is an archive
+# linked into each program; its exports keep their decorated symbols.
 function(quorb_add_library target header list_macro)
+  if(EMSCRIPTEN)
+    add_library(${target} STATIC ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY QUORB_DELIVERABLES ${target})
+    return()
+  endif()
   add_library(${target} SHARED ${ARGN})
   # The install rules take every deliverable from this list.
   set_property(GLOBAL APPEND PROPERTY QUORB_DELIVERABLES ${target})

@@ -11,6 +11,10 @@
 # objects for hosts without DirectX (Quorb::Standin, quorb-standin.pc,
 # headers under include/quorb/standin/).  Components of `cmake --install`:
 # "libraries" and "standin".
+# The web build makes a page, not libraries to install (host/web/).
+if(EMSCRIPTEN)
+  return()
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "quorb_bytecode.h"
@@ -22,8 +24,18 @@ constexpr int32_t kBankTableSize = 1024;
 
 std::string number(float f) {
     char buf[32];
+#if defined(__EMSCRIPTEN__)
+    // This C++ library has no floating-point to_chars: the shortest %g form
+    // that reads back as the same float.
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f || f != f) break;
+    }
+    return buf;
+#else
     auto r = std::to_chars(buf, buf + sizeof buf, f);
     return std::string(buf, r.ptr);
+#endif
 }
 
 // The VM's float-to-integer rule: toward zero, the low 32 bits of the 64-bit

@@ -28,6 +28,11 @@
 #  define QUORB_VISIBLE
 /* The C-level symbol of export "_Name@N" (the one import libraries define). */
 #  define QUORB_SYMBOL(name, bytes) __asm__("__" #name "@" #bytes)
+#elif defined(__EMSCRIPTEN__)
+/* WebAssembly has one calling convention; the symbols are the ELF ones. */
+#  define QUORB_CALL
+#  define QUORB_VISIBLE __attribute__((visibility("default")))
+#  define QUORB_SYMBOL(name, bytes) __asm__("_" #name "$" #bytes)
 #else
 #  define QUORB_CALL __attribute__((stdcall))
 #  define QUORB_VISIBLE __attribute__((visibility("default")))

@@ -1,5 +1,7 @@
 // Library start-up: the MMX state and the tables every later call reads.
+#if !defined(__EMSCRIPTEN__)
 #include <cpuid.h>
+#endif
 
 #include "core/draw_state.h"
 #include "polygons/textured.h"
@@ -7,9 +9,13 @@
 namespace olvane {
 
 bool cpu_has_mmx() {
+#if defined(__EMSCRIPTEN__)
+    return true;  // the web module is built for wasm SIMD, which every engine that loads it has
+#else
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
     return (d >> 23 & 1) != 0;
+#endif
 }
 
 namespace {

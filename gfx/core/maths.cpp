@@ -1,7 +1,11 @@
 // Degree trigonometry, logarithms, power, angle wrapping and the cycle counters.
 #include "core/maths.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <chrono>
+#else
 #include <x86intrin.h>
+#endif
 
 #include <cmath>
 
@@ -10,6 +14,14 @@
 
 namespace olvane {
 
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no x87 unit: the C library's functions, which agree with
+// the unit's results rounded to double away from the multiples of pi where
+// its short reduction loses bits.
+double native_sin(double radians) { return std::sin(radians); }
+double native_cos(double radians) { return std::cos(radians); }
+double native_tan(double radians) { return std::tan(radians); }
+#else
 namespace {
 
 // Status-word bit C2: fsin, fcos, fptan left the operand unreduced, or
@@ -65,6 +77,7 @@ double native(double radians) {
 double native_sin(double radians) { return native<x87_sin>(radians); }
 double native_cos(double radians) { return native<x87_cos>(radians); }
 double native_tan(double radians) { return native<x87_tan>(radians); }
+#endif
 
 double wrap_angle(double degrees) {
     const double r = std::fmod(degrees, 360.0);
@@ -96,6 +109,14 @@ QUORB_API(double) WrapAngle(float degrees) { return olvane::wrap_angle(degrees);
 
 // Slots outside 0 ... 127 are refused: StartCC answers 0, GetCCTP 0.
 namespace {
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no cycle counter: nanoseconds of the steady clock stand in.
+uint64_t __rdtsc() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+#endif
 bool valid_slot(int32_t slot) { return slot >= 0 && slot < olvane::kCycleSlots; }
 }  // namespace
 

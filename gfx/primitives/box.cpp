@@ -1,5 +1,9 @@
 // Boxes: outlines, filled boxes and four-colour shaded boxes.
+#if defined(__EMSCRIPTEN__)
+#include <emmintrin.h>
+#else
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 
@@ -18,15 +22,25 @@ using RectFn = void (*)(const Buffer &dest, int32_t xl, int32_t yt, int32_t xr, 
 // 16-byte loop from the C library's own fill. Single pixels up to a 32-byte
 // boundary and after the last whole store, as the 16-byte path does.
 bool wide_stores() {
+#if defined(__EMSCRIPTEN__)
+    return false;  // 16-byte stores are the widest wasm SIMD has
+#else
     static const bool avx = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx") != 0;
     }();
     return avx;
+#endif
 }
 
 constexpr int32_t kWideRunBytes = 1024;
 
+#if defined(__EMSCRIPTEN__)
+template <class F>
+void solid_run_wide(uint8_t *p, int32_t n, uint32_t colour) {
+    span::flat_run<F, OpSolid, Top::Zero, true>(p, n, colour, {});
+}
+#else
 template <class F>
 [[gnu::target("avx")]] void solid_run_wide(uint8_t *p, int32_t n, uint32_t colour) {
     constexpr int32_t per = 32 / F::bytes;
@@ -47,6 +61,7 @@ template <class F>
     _mm256_zeroupper();
     span::scalar_run<F, OpSolid, Top::Zero>(p, n, colour, {});
 }
+#endif
 
 template <class F, bool Vector>
 inline void solid_run(uint8_t *p, int32_t n, uint32_t colour) {

@@ -18,8 +18,8 @@ inline int32_t &prev(int32_t *l, int32_t k) { return l[word(k) + 2]; }
 inline int32_t &next(int32_t *l, int32_t k) { return l[word(k) + 3]; }
 
 // Element index named by a link word, or -1.
-inline int32_t element_of(int32_t link) { return link == kNone ? kNone : (link - kHead) / 4; }
-inline int32_t link_to(int32_t k) { return k == kNone ? kNone : word(k); }
+[[maybe_unused]] inline int32_t element_of(int32_t link) { return link == kNone ? kNone : (link - kHead) / 4; }
+[[maybe_unused]] inline int32_t link_to(int32_t k) { return k == kNone ? kNone : word(k); }
 
 size_t block_bytes(int64_t count) { return static_cast<size_t>((count + 2) * 16); }
 

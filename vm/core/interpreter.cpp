@@ -8,7 +8,9 @@
 
 // Keep one dispatch jump per handler: merged tails would put every
 // instruction behind a single, poorly predicted indirect jump.
+#if !defined(__clang__)
 #pragma GCC optimize("no-crossjumping")
+#endif
 
 namespace quorb::vm {
 

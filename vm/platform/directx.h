@@ -19,7 +19,11 @@
 
 static_assert(sizeof(void *) == 4, "the interfaces are those of 32-bit x86");
 
+#if defined(__EMSCRIPTEN__)
+#define QUORB_DX_CALL  // WebAssembly has one calling convention
+#else
 #define QUORB_DX_CALL __attribute__((__stdcall__))
+#endif
 
 namespace quorb::dx {
 

@@ -1,10 +1,24 @@
+#if !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
+#endif
 
 #include "platform/platform.h"
+
+#if defined(__EMSCRIPTEN__)
+// One module holds everything on the web: the stand-ins' window system is
+// linked in when the program has them, and is null otherwise.
+extern "C" __attribute__((weak)) const quorb::platform::WindowSystem *quorb_standin_window_system();
+#endif
 
 namespace quorb::platform {
 namespace {
 
+#if defined(__EMSCRIPTEN__)
+const WindowSystem *window_system() {
+    const WindowSystem *system = quorb_standin_window_system ? quorb_standin_window_system() : nullptr;
+    return system && system->size >= static_cast<int32_t>(sizeof(WindowSystem)) ? system : nullptr;
+}
+#else
 // Looked up on every call: the library that offers the window system may be
 // loaded after the VM, globally or privately.
 const WindowSystem *window_system() {
@@ -19,6 +33,7 @@ const WindowSystem *window_system() {
     const WindowSystem *system = reinterpret_cast<WindowSystemFn>(symbol)();
     return system && system->size >= static_cast<int32_t>(sizeof(WindowSystem)) ? system : nullptr;
 }
+#endif
 
 }  // namespace
 
@@ -67,8 +82,13 @@ int32_t window_instance(int32_t window) {
     if (window == 0) return 0;
     const WindowSystem *ws = window_system();
     if (const int32_t own = ws ? ws->instance(window) : 0) return own;
-    // The host program's own module, the owner of every other window.
+    // The host program's own module, the owner of every other window (the
+    // web build's one module: the address of its entry table).
+#if defined(__EMSCRIPTEN__)
+    static void *const self = load_module("Quorb_Olvane.dll");
+#else
     static void *const self = dlopen(nullptr, RTLD_LAZY);
+#endif
     return static_cast<int32_t>(reinterpret_cast<uintptr_t>(self));
 }
 

@@ -13,7 +13,7 @@ namespace quorb::surfaces::test {
 namespace {
 
 constexpr int32_t kFx = 2, kVideo = 1, kTexture = 4, kSysVideo = 0x101;
-constexpr int32_t kImageKinds[] = {kFx, kVideo, kTexture, kSysVideo};
+[[maybe_unused]] constexpr int32_t kImageKinds[] = {kFx, kVideo, kTexture, kSysVideo};
 
 uint32_t byte_of(uint32_t w, int k) { return w >> (8 * k) & 255; }
 

@@ -49,7 +49,7 @@ TEST_F(FileTest, ClosedAndStaleChannelsAreRefused) {
         EXPECT_EQ(VM_FileEOF(stale), 0);
         VM_FileWriteL(stale, 0, 0x21212121);
         VM_FileSetPos(stale, 3);
-        EXPECT_EQ(VM_FileWriteMem(stale, -1, "zz", "zz" + 2), 0);
+        EXPECT_EQ(VM_FileWriteMem(stale, -1, "zz", &"zz"[2]), 0);
         EXPECT_EQ(VM_FileReadMem(stale, -1, std::vector<char>(8).data(), 4), 0);
         EXPECT_EQ(VM_FileClose(stale), 0);
     }

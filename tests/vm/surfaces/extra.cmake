@@ -1,6 +1,10 @@
 # The surface tests drive the VM against software DirectDraw objects and call
 # the graphics library's set-up themselves, as a host does.
 target_link_libraries(${QUORB_TEST_TARGET} PRIVATE Quorb_Standin Quorb_Olvane quorb_platform)
+# The web build links the graphics library in: there is no other to load.
+if(EMSCRIPTEN)
+  return()
+endif()
 
 # The binding against other graphics libraries. The VM finds "Quorb_Olvane"
 # beside itself (Windows: in the program's folder; Linux: through its

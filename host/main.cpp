@@ -12,11 +12,13 @@
 #include "assembler.h"
 #include "png_writer.h"
 #include "runner.h"
+#include "web_package.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: quorb_host [--trace] [--frames N] [--png PICTURE.png] PROGRAM.qasm\n";
+    std::cerr << "usage: quorb_host [--trace] [--frames N] [--png PICTURE.png] PROGRAM.qasm\n"
+                 "       quorb_host --web DIR [--web-runtime PAGE_DIR] PROGRAM.qasm\n";
     return 2;
 }
 
@@ -33,16 +35,30 @@ std::string default_picture(const std::string &program) {
 
 int main(int argc, char **argv) {
     quorb::host::RunOptions options;
-    std::string path, picture;
+    std::string path, picture, web, runtime;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--trace") options.trace = true;
+        else if (arg == "--web" && i + 1 < argc) web = argv[++i];
+        else if (arg == "--web-runtime" && i + 1 < argc) runtime = argv[++i];
         else if (arg == "--png" && i + 1 < argc) picture = argv[++i];
         else if (arg == "--frames" && i + 1 < argc && (options.frames = std::atoi(argv[++i])) > 0) continue;
         else if (path.empty() && !arg.empty() && arg[0] != '-') path = arg;
         else return usage();
     }
     if (path.empty()) return usage();
+    if (!web.empty()) {
+        // The program and its folder as a page, with the web build's runner.
+        const char *env = std::getenv("QUORB_WEB_RUNTIME");
+        if (runtime.empty()) runtime = env && *env ? env : QUORB_WEB_RUNTIME_DIR;
+        std::string why;
+        if (!quorb::host::package_web(path, web, runtime, why)) {
+            std::cerr << "quorb_host --web: " << why << '\n';
+            return 1;
+        }
+        std::cout << path << ": page written to " << web << "/index.html\n";
+        return 0;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::cerr << path << ": cannot open\n";

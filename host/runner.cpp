@@ -68,53 +68,72 @@ public:
 
     RunReport go() {
         RunReport rep;
+        if (!begin(rep)) return rep;
+        while (advance(rep)) {
+        }
+        end(rep, true);
+        return rep;
+    }
+
+    // Libraries, screen, devices and program up; false (with the error in
+    // rep) when something cannot be made.
+    bool begin(RunReport &rep) {
         rep.graphics_bound = libraries_.graphics_bound;
         // A window shows the system's own DirectDraw where there is one.
         if (!display_.open(options_.windowed)) {
             rep.error = "cannot open the screen";
-            return rep;
+            return false;
         }
         if (!devices_.open(Display::kWidth, Display::kHeight, options_.title.c_str())) {
             rep.error = "cannot make the window and mouse records";
-            return rep;
+            return false;
         }
         if (!make_strings()) {
             rep.error = "out of memory for the string banks";
-            return rep;
+            return false;
         }
         auto count = [](size_t n) { return static_cast<int32_t>(n > 0 ? n : 1); };
         p_ = VM_AllocProgram(static_cast<int32_t>(a_.code.size()), a_.stack_capacity, count(a_.int_names.size()),
                              count(a_.float_names.size()));
         if (!p_) {
             rep.error = "out of memory";
-            return rep;
+            return false;
         }
         for (size_t i = 0; i < a_.code.size(); ++i) VM_PokeProgramMemory(p_, static_cast<int32_t>(i), a_.code[i]);
         for (size_t i = 0; i < a_.int_init.size(); ++i) VM_PokeIntVariable(p_, static_cast<int32_t>(i), a_.int_init[i]);
         for (size_t i = 0; i < a_.float_init.size(); ++i)
             VM_PokeFloatVariable(p_, static_cast<int32_t>(i), a_.float_init[i]);
+        return true;
+    }
 
-        int32_t at = 0;
-        while (rep.error.empty() && !rep.ended && !frames_done(rep)) {
-            int32_t from = at;
-            at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
-            ++rep.slices;
-            rep.cycles += VM_GetExecutedCycles(p_);
-            if (trace_)
-                out_ << "[slice " << rep.slices << ": " << from << " -> " << at << ", state "
-                     << VM_GetLastExecutionState(p_) << ", " << VM_GetExecutedCycles(p_) << " cycles, stack "
-                     << VM_GetStackCurrentSize(p_) << "]\n";
-            if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used: periodic work would go here
-            ++rep.host_instructions;
-            at = host_instruction(at, rep);
-        }
+    // One slice and the host instruction it stopped at; false once the run
+    // is over (ended, stopped on an error, or its frames done).
+    bool advance(RunReport &rep) {
+        if (!p_ || !rep.error.empty() || rep.ended || frames_done(rep)) return false;
+        int32_t from = at_pc_;
+        at_pc_ = VM_Execute(p_, at_pc_, a_.slice_budget > 0 ? a_.slice_budget : 1);
+        ++rep.slices;
+        rep.cycles += VM_GetExecutedCycles(p_);
+        if (trace_)
+            out_ << "[slice " << rep.slices << ": " << from << " -> " << at_pc_ << ", state "
+                 << VM_GetLastExecutionState(p_) << ", " << VM_GetExecutedCycles(p_) << " cycles, stack "
+                 << VM_GetStackCurrentSize(p_) << "]\n";
+        if (VM_GetLastExecutionState(p_) == 1) return true;  // budget used: periodic work would go here
+        ++rep.host_instructions;
+        at_pc_ = host_instruction(at_pc_, rep);
+        return true;
+    }
+
+    // The picture of the screen, the last picture held in the window (with
+    // hold) until it is closed, the program freed.
+    void end(RunReport &rep, bool hold_window) {
         rep.banks_in_use = VM_UsedBankQuantity();
         rep.drew = drew_;
         if (drew_ && !display_.snapshot(rep.screen) && rep.error.empty()) rep.error = "cannot read the screen";
         // A still picture, or a run cut short by the frame limit, stays up
         // until the window is closed; a program that ran its frames to its
         // own end is done.
-        bool hold = rep.frames == 0 || !rep.ended;
+        bool hold = hold_window && (rep.frames == 0 || !rep.ended);
         if (drew_ && rep.error.empty() && hold && show()) {
             // The last picture stays up until the window is closed.
             out_ << "-- shown in a window; close it to quit" << std::endl;
@@ -127,9 +146,13 @@ public:
             }
         }
         rep.shown = window_ != nullptr;
-        VM_DeleteProgram(p_);
-        return rep;
+        if (p_) VM_DeleteProgram(p_);
+        p_ = nullptr;
     }
+
+    // What a stepped run needs between its frames.
+    Devices &devices() { return devices_; }
+    const Display &display() const { return display_; }
 
 private:
     // One string bank per string variable (empty) and per string constant
@@ -369,6 +392,7 @@ private:
     bool window_failed_ = false;
     std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
+    int32_t at_pc_ = 0;  // where the next slice starts
     int32_t at_ = 0;  // the host instruction being carried out
     // The display goes before the libraries close: its images and stand-in
     // objects are released while the banks that hold them still exist.
@@ -383,5 +407,43 @@ private:
 RunReport run(const Assembly &program, std::ostream &out, const RunOptions &options) {
     return Runner(program, out, options).go();
 }
+
+struct SteppedRun::State {
+    Assembly program;
+    RunOptions options;
+    RunReport report;
+    Runner runner;
+    bool running = false;
+    State(const Assembly &a, std::ostream &out, const RunOptions &o)
+        : program(a), options(o), runner(program, out, options) {}
+};
+
+SteppedRun::SteppedRun(const Assembly &program, std::ostream &out, const RunOptions &options)
+    : s_(std::make_unique<State>(program, out, options)) {
+    s_->options.windowed = false;
+    s_->options.frames = 0;
+    s_->running = s_->runner.begin(s_->report);
+}
+
+SteppedRun::~SteppedRun() {
+    if (s_->running) s_->runner.end(s_->report, false);
+}
+
+bool SteppedRun::step(const Input &input) {
+    if (!s_->running) return false;
+    s_->runner.devices().feed(input);
+    const int64_t frames = s_->report.frames;
+    while (s_->report.frames == frames && s_->runner.advance(s_->report)) {
+    }
+    if (s_->report.frames == frames) {
+        s_->running = false;
+        s_->runner.end(s_->report, false);
+    }
+    return s_->running;
+}
+
+bool SteppedRun::running() const { return s_->running; }
+const RunReport &SteppedRun::report() const { return s_->report; }
+const Display &SteppedRun::display() const { return s_->runner.display(); }
 
 }  // namespace quorb::host

@@ -8,6 +8,7 @@
 
 #include "assembler.h"
 #include "display.h"
+#include "presenter.h"
 
 namespace quorb::host {
 
@@ -40,5 +41,28 @@ struct RunReport {
 // when the program drew, and closes everything again. Program output goes
 // to out; with trace, one line per slice goes there too.
 RunReport run(const Assembly &program, std::ostream &out, const RunOptions &options = {});
+
+// The same run for a host that owns the frame loop (a page's animation
+// frames): headless, one frame per step. The display stays readable between
+// steps; the report is complete once the run has stopped.
+class SteppedRun {
+public:
+    SteppedRun(const Assembly &program, std::ostream &out, const RunOptions &options = {});
+    ~SteppedRun();
+    SteppedRun(const SteppedRun &) = delete;
+    SteppedRun &operator=(const SteppedRun &) = delete;
+
+    // Feeds what the user did, then runs until the program's next FRAME has
+    // been carried out or the run stops. False once it has stopped (ended, or
+    // an error in report().error).
+    bool step(const Input &input);
+    bool running() const;
+    const RunReport &report() const;
+    const Display &display() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 }  // namespace quorb::host

@@ -1,0 +1,112 @@
+#include "web_package.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace quorb::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page's own files, as the web build makes them.
+constexpr const char *kPageFiles[] = {"index.html", "quorb_page.js", "quorb.js", "quorb.wasm"};
+
+std::string json_string(const std::string &s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+bool hidden(const fs::path &p) {
+    const std::string name = p.filename().string();
+    return !name.empty() && name[0] == '.';
+}
+
+// Whether inside lies in (or is) folder.
+bool within(const fs::path &inside, const fs::path &folder) {
+    auto [f, i] = std::mismatch(folder.begin(), folder.end(), inside.begin(), inside.end());
+    return f == folder.end();
+}
+
+}  // namespace
+
+bool package_web(const std::string &program, const std::string &out_dir, const std::string &runtime_dir,
+                 std::string &error) {
+    std::error_code ec;
+    const fs::path source = fs::weakly_canonical(fs::absolute(program, ec), ec);
+    if (ec || !fs::is_regular_file(source, ec)) {
+        error = program + ": no such program";
+        return false;
+    }
+    for (const char *file : kPageFiles)
+        if (!fs::is_regular_file(fs::path(runtime_dir) / file, ec)) {
+            error = (fs::path(runtime_dir) / file).string() + ": missing (build the web-wasm32 preset first)";
+            return false;
+        }
+    const fs::path folder = source.parent_path();
+    const fs::path out = fs::weakly_canonical(fs::absolute(out_dir, ec), ec);
+    const fs::path game = out / "game";
+    fs::create_directories(game, ec);
+    if (ec) {
+        error = out_dir + ": " + ec.message();
+        return false;
+    }
+    for (const char *file : kPageFiles) {
+        fs::copy_file(fs::path(runtime_dir) / file, out / file, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            error = (out / file).string() + ": " + ec.message();
+            return false;
+        }
+    }
+
+    // The folder's files, in a stable order.
+    std::vector<std::string> files;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        if (hidden(p) || within(p, out)) {
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(ec)) continue;
+        const fs::path relative = p.lexically_relative(folder);
+        fs::create_directories((game / relative).parent_path(), ec);
+        fs::copy_file(p, game / relative, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            error = (game / relative).string() + ": " + ec.message();
+            return false;
+        }
+        files.push_back(relative.generic_string());
+    }
+    if (ec) {
+        error = folder.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+
+    std::ofstream manifest(out / "files.json", std::ios::binary | std::ios::trunc);
+    manifest << "{\n  \"program\": " << json_string(source.filename().string()) << ",\n  \"files\": [";
+    for (size_t i = 0; i < files.size(); ++i) manifest << (i ? ",\n    " : "\n    ") << json_string(files[i]);
+    manifest << "\n  ]\n}\n";
+    if (!manifest.flush()) {
+        error = (out / "files.json").string() + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorb::host

@@ -67,8 +67,11 @@ struct Page {
     Input input;
     uint32_t held = 0, pressed = 0;  // device buttons, bit k for button k
     uint16_t keys = 0;               // F1 ... F12 down
-    bool have_position = false;
-    long last_x = 0, last_y = 0;
+    // The pointer's last position on the canvas. The program's mouse starts
+    // at the centre of the screen: the first move brings it to the pointer,
+    // and coming back in after leaving the canvas moves it to where the
+    // pointer came in.
+    long last_x = quorb::host::Display::kWidth / 2, last_y = quorb::host::Display::kHeight / 2;
 };
 
 Page page;
@@ -137,11 +140,8 @@ int device_button(unsigned short dom) {
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent *e, void *) {
     // Moves from the pointer's positions on the canvas: the same in every
     // browser, without pointer lock.
-    if (page.have_position) {
-        page.input.move_x += static_cast<int32_t>(e->targetX - page.last_x);
-        page.input.move_y += static_cast<int32_t>(e->targetY - page.last_y);
-    }
-    page.have_position = true;
+    page.input.move_x += static_cast<int32_t>(e->targetX - page.last_x);
+    page.input.move_y += static_cast<int32_t>(e->targetY - page.last_y);
     page.last_x = e->targetX;
     page.last_y = e->targetY;
     const int k = device_button(e->button);
@@ -152,11 +152,6 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent *e, void *) {
         page.held &= ~(1u << k);
     }
     return type != EMSCRIPTEN_EVENT_MOUSEMOVE;  // no text selection, no focus change
-}
-
-EM_BOOL on_leave(int, const EmscriptenMouseEvent *, void *) {
-    page.have_position = false;  // re-entering elsewhere is not a move
-    return 0;
 }
 
 EM_BOOL on_wheel(int, const EmscriptenWheelEvent *e, void *) {
@@ -194,7 +189,6 @@ void listen() {
     emscripten_set_mousemove_callback(canvas, nullptr, 1, on_mouse);
     emscripten_set_mousedown_callback(canvas, nullptr, 1, on_mouse);
     emscripten_set_mouseup_callback(canvas, nullptr, 1, on_mouse);
-    emscripten_set_mouseleave_callback(canvas, nullptr, 1, on_leave);
     emscripten_set_wheel_callback(canvas, nullptr, 1, on_wheel);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, on_key);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, on_key);

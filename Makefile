@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: all bootstrap build test demo bench fuzz fuzz-smoke clean linux linux-asan windows test-linux test-asan \
-        test-windows test-valgrind
+        test-windows test-valgrind web test-web web-demo bench-web
 
 all: build
 
@@ -25,7 +25,12 @@ linux-asan: bootstrap
 windows: bootstrap
 	$(call build_preset,windows-i686)
 
-build: linux linux-asan windows
+# One WebAssembly module of both libraries, the stand-ins and the runner, and
+# its page (build/web-wasm32/bin/page/).
+web: bootstrap
+	$(call build_preset,web-wasm32)
+
+build: linux linux-asan windows web
 
 test-linux: linux
 	ctest --preset linux-i386 -j $(JOBS)
@@ -35,6 +40,12 @@ test-asan: linux-asan
 
 test-windows: windows
 	ctest --preset windows-i686 -j $(JOBS)
+
+# The unit tests built for wasm32 under Node, then the page tests in headless
+# Chromium (they package pages with the native host and hold the page's
+# pixels to the native run's).
+test-web: web linux
+	ctest --preset web-wasm32 -j $(JOBS)
 
 # The demo host under memcheck on both samples: any invalid read or write, or
 # any leak, fails the run.
@@ -56,7 +67,7 @@ test-install: linux windows
 # the memcheck run of the demo host are part of the tests (first, so that the
 # test summaries close the output); every test runs on the plain, the
 # sanitized and the Windows build.
-test: fuzz-smoke test-install test-valgrind test-linux test-asan test-windows
+test: fuzz-smoke test-install test-valgrind test-linux test-asan test-windows test-web
 
 fuzz-smoke: bootstrap
 	$(MAKE) -C fuzz -j $(JOBS) smoke
@@ -64,14 +75,25 @@ fuzz-smoke: bootstrap
 fuzz: bootstrap
 	$(MAKE) -C fuzz -j $(JOBS) long
 
-demo: linux
+demo: linux web-demo
 	build/linux-i386/bin/quorb_host host/samples/demo.qasm
 	build/linux-i386/bin/quorb_host --png build/linux-i386/draw.png host/samples/draw.qasm
 	build/linux-i386/bin/quorb_host --png build/linux-i386/game.png --frames 120 host/samples/game/game.qasm
+	@echo "The sample game's page is in build/web/: serve it with"
+	@echo "    python3 -m http.server -b 127.0.0.1 8000 -d build/web"
+	@echo "and open http://127.0.0.1:8000/ in a browser."
+
+# The sample game packaged as a page.
+web-demo: linux web
+	build/linux-i386/bin/quorb_host --web build/web host/samples/game/game.qasm
 
 bench: bootstrap
 	$(call build_preset,linux-i386)
 	bench/run build/linux-i386/bin
+
+# The web build against the native one, and the sample game's page.
+bench-web: linux web
+	bench/web/run
 
 clean:
 	rm -rf build

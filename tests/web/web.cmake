@@ -2,6 +2,10 @@
 # page uses, headless, with a script of input); the web build runs the page
 # in headless Chromium against it and packages its pages with the native
 # quorb_host, so both builds must be there (`make test-web` sees to it).
+# Packaging itself is a unit test on every build.
+if(TARGET quorb_host_core)
+  quorb_add_test(web_package_tests ${CMAKE_CURRENT_LIST_DIR}/package quorb_host_core)
+endif()
 if(EMSCRIPTEN)
   set(native ${CMAKE_SOURCE_DIR}/build/linux-i386/bin)
   set(modules ${CMAKE_SOURCE_DIR}/build/web-node)

@@ -83,6 +83,7 @@
   async function load() {
     const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes("files.json")));
     quorb.program = manifest.program;
+    document.title = manifest.program.replace(/\.[^.]*$/, "");
     const files = await Promise.all(manifest.files.map((name) => fetchBytes("game/" + name)));
     FS.mkdir("/game");
     manifest.files.forEach((name, i) => {

@@ -42,6 +42,13 @@ bool within(const fs::path &inside, const fs::path &folder) {
     return f == folder.end();
 }
 
+// Replaces to with a copy of from. (Removed first: some C++ libraries'
+// overwrite_existing refuses an existing file.)
+void copy_over(const fs::path &from, const fs::path &to, std::error_code &ec) {
+    fs::remove(to, ec);
+    if (!ec) fs::copy_file(from, to, ec);
+}
+
 }  // namespace
 
 bool package_web(const std::string &program, const std::string &out_dir, const std::string &runtime_dir,
@@ -66,7 +73,7 @@ bool package_web(const std::string &program, const std::string &out_dir, const s
         return false;
     }
     for (const char *file : kPageFiles) {
-        fs::copy_file(fs::path(runtime_dir) / file, out / file, fs::copy_options::overwrite_existing, ec);
+        copy_over(fs::path(runtime_dir) / file, out / file, ec);
         if (ec) {
             error = (out / file).string() + ": " + ec.message();
             return false;
@@ -85,7 +92,7 @@ bool package_web(const std::string &program, const std::string &out_dir, const s
         if (!it->is_regular_file(ec)) continue;
         const fs::path relative = p.lexically_relative(folder);
         fs::create_directories((game / relative).parent_path(), ec);
-        fs::copy_file(p, game / relative, fs::copy_options::overwrite_existing, ec);
+        copy_over(p, game / relative, ec);
         if (ec) {
             error = (game / relative).string() + ": " + ec.message();
             return false;

@@ -35,7 +35,9 @@ protected:
         write(root / "game" / "main.qasm", "END\n");
         write(root / "game" / "level.txt", "level");
         write(root / "game" / "art" / "ship.png", "png bytes");
-        write(root / "game" / "odd \"name\".txt", "odd");
+#if !defined(_WIN32)
+        write(root / "game" / "odd \"name\".txt", "odd");  // (no such name on Windows)
+#endif
         write(root / "game" / ".hidden", "secret");
         write(root / "game" / ".git" / "config", "secret");
     }
@@ -53,9 +55,15 @@ TEST_F(WebPackage, CopiesThePageAndTheFolderAndListsTheFiles) {
     EXPECT_EQ(read(root / "out" / "game" / "art" / "ship.png"), "png bytes");
     EXPECT_FALSE(fs::exists(root / "out" / "game" / ".hidden"));
     EXPECT_FALSE(fs::exists(root / "out" / "game" / ".git"));
+    const std::string odd =
+#if !defined(_WIN32)
+        ",\n    \"odd \\\"name\\\".txt\"";
+#else
+        "";
+#endif
     EXPECT_EQ(read(root / "out" / "files.json"),
               "{\n  \"program\": \"main.qasm\",\n  \"files\": [\n    \"art/ship.png\",\n    \"level.txt\",\n"
-              "    \"main.qasm\",\n    \"odd \\\"name\\\".txt\"\n  ]\n}\n");
+              "    \"main.qasm\"" + odd + "\n  ]\n}\n");
 }
 
 TEST_F(WebPackage, AnOutputFolderInsideTheProgramsFolderIsNotPackedIntoItself) {

@@ -21,6 +21,9 @@ before(async () => {
   fs.mkdirSync(path.join(work, "src-broken"));
   fs.writeFileSync(path.join(work, "src-broken", "broken.qasm"), "        CLS 0\n        FROBNICATE %x\n        END\n");
   packagePage(path.join(work, "src-broken", "broken.qasm"), path.join(work, "broken"));
+  // One that draws a frame, then stops on something the runner cannot do.
+  fs.writeFileSync(path.join(work, "src-broken", "stops.qasm"), "        CLS 0x204060\n        FRAME\n        RETURN\n");
+  packagePage(path.join(work, "src-broken", "stops.qasm"), path.join(work, "stops"));
   packagePage(path.join(samples, "game", "game.qasm"), path.join(work, "missing"));
   fs.rmSync(path.join(work, "missing", "game", "gem.png"));
   server = await serve(work);
@@ -125,10 +128,12 @@ test("a click reaches the program where it was made; leaving the page closes it"
   await page.close();
 });
 
-test("a program that does not assemble and a missing file are said on the page", async () => {
+test("a program that does not assemble, one that stops and a missing file are said on the page", async () => {
   for (const [name, message] of [["broken", /broken\.qasm: line 2: unknown instruction: FROBNICATE/],
+                                 ["stops", /^stopped: return with no return location on the stack at 4$/],
                                  ["missing", /cannot load game\/gem\.png: 404/]]) {
     const { page } = await open(chromium.browser, `${server.url}/${name}/`);
+    await page.waitForFunction(() => window.quorbError, { timeout: 10000 }).catch(() => {});
     const error = await page.evaluate(() => window.quorbError || "");
     assert.match(error, message, name);
     const status = await page.evaluate(() => {

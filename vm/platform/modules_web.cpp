@@ -1,6 +1,8 @@
 // The web build links both libraries into one module, so there is nothing to
 // load: the graphics library's entries come from a table made at compile
 // time from its export list, under the decorated names the binding asks for.
+// (Other builds load the library: modules_posix.cpp, modules_win32.cpp.)
+#if defined(__EMSCRIPTEN__)
 #include <cstring>
 
 #include "platform/platform.h"
@@ -51,3 +53,4 @@ void *find_symbol(void *module, const char *name) {
 void unload_module(void *) {}
 
 }  // namespace quorb::platform
+#endif

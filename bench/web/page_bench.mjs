@@ -1,7 +1,9 @@
 // The sample game's page from a loopback server in headless Chromium: its
 // size against the budget, the time to load it (navigation to the first
 // frame on the canvas), and the frame rate and the work per frame when the
-// browser's animation frames drive it.
+// browser's animation frames drive it. With QUORB_BENCH_PNG and
+// QUORB_BENCH_CHROMIUM_OUT, web_bench's work in a Chromium page too, its
+// lines written to that file.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -21,6 +23,21 @@ const walk = (d) => fs.readdirSync(d, { withFileTypes: true }).forEach((e) => {
   if (e.isDirectory()) walk(p); else bytes += fs.statSync(p).size;
 });
 walk(out);
+const benchPng = process.env.QUORB_BENCH_PNG, benchOut = process.env.QUORB_BENCH_CHROMIUM_OUT;
+if (benchPng) {
+  const bin = path.join(env.page, "..");
+  for (const f of ["web_bench_page.js", "web_bench_page.wasm"]) fs.copyFileSync(path.join(bin, f), path.join(work, f));
+  fs.copyFileSync(benchPng, path.join(work, "bench.png"));
+  fs.writeFileSync(path.join(work, "bench.html"), `<!doctype html><meta charset="utf-8"><script>
+var Module = {
+  print: (t) => { window.benchOut = (window.benchOut || "") + t + "\\n"; },
+  onRuntimeInitialized: async () => {
+    FS.writeFile("/bench.png", new Uint8Array(await (await fetch("bench.png")).arrayBuffer()));
+    setTimeout(() => { Module.callMain(["/bench.png"]); window.benchDone = true; }, 0);
+  },
+};
+</script><script src="web_bench_page.js"></script>`);
+}
 const wasm = fs.statSync(path.join(out, "quorb.wasm")).size, js = fs.statSync(path.join(out, "quorb.js")).size;
 
 const server = await serve(work);
@@ -57,6 +74,14 @@ try {
   run.work.sort((a, b) => a - b);
   const fps = run.frames / run.seconds;
   const median = run.work[Math.floor(run.work.length / 2)], p95 = run.work[Math.floor(run.work.length * 0.95)];
+
+  if (benchPng) {
+    const bench = await chromium.browser.newPage();
+    await bench.goto(`${server.url}/bench.html`, { waitUntil: "load" });
+    await bench.waitForFunction(() => window.benchDone, { timeout: 180000, polling: 500 });
+    fs.writeFileSync(benchOut, await bench.evaluate(() => window.benchOut));
+    await bench.close();
+  }
 
   const kib = (n) => (n / 1024).toFixed(0) + " KiB";
   console.log(`page size           ${kib(bytes)} (quorb.wasm ${kib(wasm)}, quorb.js ${kib(js)}), budget ${kib(kBudgetBytes)}: ${bytes <= kBudgetBytes ? "within" : "OVER"}`);

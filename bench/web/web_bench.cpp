@@ -30,8 +30,12 @@ using Clock = std::chrono::steady_clock;
 
 volatile uint32_t g_sink;
 
-// Best time per item over rounds of about 25 ms each.
+// Best time per item over rounds of about 25 ms each, after a second of
+// warming up: a browser's engine first runs a module through a quick
+// baseline compiler and swaps in its optimised code only later (and only
+// for new calls: a running call stays on the code it started with).
 double best_ns(const std::function<void()> &work, double items_per_call) {
+    for (const auto warm = Clock::now(); std::chrono::duration<double>(Clock::now() - warm).count() < 1.0;) work();
     int calls = 1;
     for (;;) {
         const auto t0 = Clock::now();

@@ -58,6 +58,8 @@ export async function launch() {
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  // More flags for an experiment (QUORB_CHROMIUM_ARGS="--js-flags=--no-liftoff").
+  if (process.env.QUORB_CHROMIUM_ARGS) args.push(...process.env.QUORB_CHROMIUM_ARGS.split(" "));
   const browser = await puppeteer.launch({ executablePath: env.browser, headless: true, args,
                                            defaultViewport: { width: 800, height: 720, deviceScaleFactor: 1 } });
   return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };

@@ -36,6 +36,12 @@ bool hidden(const fs::path &p) {
     return !name.empty() && name[0] == '.';
 }
 
+// Copies every file under from (hidden ones left out, and anything in skip)
+// to the same place under to; their paths relative to from, in order, go to
+// files. False with the reason in error.
+bool copy_tree(const fs::path &from, const fs::path &to, const fs::path &skip, std::vector<std::string> &files,
+               std::string &error);
+
 // Whether inside lies in (or is) folder.
 bool within(const fs::path &inside, const fs::path &folder) {
     auto [f, i] = std::mismatch(folder.begin(), folder.end(), inside.begin(), inside.end());
@@ -80,35 +86,26 @@ bool package_web(const std::string &program, const std::string &out_dir, const s
         }
     }
 
-    // The folder's files, in a stable order.
-    std::vector<std::string> files;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path p = it->path();
-        if (hidden(p) || within(p, out)) {
-            if (it->is_directory(ec)) it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file(ec)) continue;
-        const fs::path relative = p.lexically_relative(folder);
-        fs::create_directories((game / relative).parent_path(), ec);
-        copy_over(p, game / relative, ec);
-        if (ec) {
-            error = (game / relative).string() + ": " + ec.message();
-            return false;
-        }
-        files.push_back(relative.generic_string());
-    }
-    if (ec) {
-        error = folder.string() + ": " + ec.message();
-        return false;
-    }
-    std::sort(files.begin(), files.end());
+    // The program's folder, and the runner's own files (its font) where the
+    // web build has them.
+    std::vector<std::string> files, runner;
+    if (!copy_tree(folder, game, out, files, error)) return false;
+    const fs::path runner_dir = fs::path(runtime_dir) / "runner";
+    if (fs::is_directory(runner_dir, ec) && !copy_tree(runner_dir, out / "runner", out, runner, error)) return false;
 
+    auto list = [](std::ostream &o, const std::vector<std::string> &names) {
+        o << "[";
+        for (size_t i = 0; i < names.size(); ++i) o << (i ? ",\n    " : "\n    ") << json_string(names[i]);
+        o << "\n  ]";
+    };
     std::ofstream manifest(out / "files.json", std::ios::binary | std::ios::trunc);
-    manifest << "{\n  \"program\": " << json_string(source.filename().string()) << ",\n  \"files\": [";
-    for (size_t i = 0; i < files.size(); ++i) manifest << (i ? ",\n    " : "\n    ") << json_string(files[i]);
-    manifest << "\n  ]\n}\n";
+    manifest << "{\n  \"program\": " << json_string(source.filename().string()) << ",\n  \"files\": ";
+    list(manifest, files);
+    if (!runner.empty()) {
+        manifest << ",\n  \"runner\": ";
+        list(manifest, runner);
+    }
+    manifest << "\n}\n";
     if (!manifest.flush()) {
         error = (out / "files.json").string() + ": cannot write";
         return false;
@@ -116,4 +113,35 @@ bool package_web(const std::string &program, const std::string &out_dir, const s
     return true;
 }
 
+namespace {
+
+bool copy_tree(const fs::path &from, const fs::path &to, const fs::path &skip, std::vector<std::string> &files,
+               std::string &error) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(from, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        if (hidden(p) || within(p, skip)) {
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(ec)) continue;
+        const fs::path relative = p.lexically_relative(from);
+        fs::create_directories((to / relative).parent_path(), ec);
+        copy_over(p, to / relative, ec);
+        if (ec) {
+            error = (to / relative).string() + ": " + ec.message();
+            return false;
+        }
+        files.push_back(relative.generic_string());
+    }
+    if (ec) {
+        error = from.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    return true;
+}
+
+}  // namespace
 }  // namespace quorb::host

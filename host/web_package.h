@@ -11,7 +11,8 @@ namespace quorb::host {
 // files from runtime_dir, and every file of the program's folder and its
 // subfolders (hidden ones and the output folder left out) under
 // out_dir/game/. False with the reason in error when something is missing
-// or cannot be written.
+// or cannot be written. The web build's runner/ folder (the runner's font)
+// goes to out_dir/runner/.
 bool package_web(const std::string &program, const std::string &out_dir, const std::string &runtime_dir,
                  std::string &error);
 

@@ -84,17 +84,19 @@
     const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes("files.json")));
     quorb.program = manifest.program;
     document.title = manifest.program.replace(/\.[^.]*$/, "");
-    const files = await Promise.all(manifest.files.map((name) => fetchBytes("game/" + name)));
-    FS.mkdir("/game");
-    manifest.files.forEach((name, i) => {
-      const parts = name.split("/");
-      let dir = "/game";
-      for (const part of parts.slice(0, -1)) {
-        dir += "/" + part;
-        if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
-      }
-      FS.writeFile("/game/" + name, files[i]);
-    });
+    // The program's folder in /game, the runner's own files (its font) in /runner.
+    for (const [list, folder] of [[manifest.files, "game"], [manifest.runner || [], "runner"]]) {
+      const files = await Promise.all(list.map((name) => fetchBytes(folder + "/" + name)));
+      FS.mkdir("/" + folder);
+      list.forEach((name, i) => {
+        let dir = "/" + folder;
+        for (const part of name.split("/").slice(0, -1)) {
+          dir += "/" + part;
+          if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+        }
+        FS.writeFile("/" + folder + "/" + name, files[i]);
+      });
+    }
   }
 
   window.addEventListener("error", (e) => fail("the page failed: " + e.message));

@@ -66,6 +66,18 @@ TEST_F(WebPackage, CopiesThePageAndTheFolderAndListsTheFiles) {
               "    \"main.qasm\"" + odd + "\n  ]\n}\n");
 }
 
+TEST_F(WebPackage, TheRunnersOwnFilesGoToTheirFolderAndTheirList) {
+    write(root / "runtime" / "runner" / "font" / "table.txt", "font table");
+    std::string error;
+    ASSERT_TRUE(quorb::host::package_web((root / "game" / "level.txt").string(), (root / "out").string(),
+                                         (root / "runtime").string(), error))
+        << error;
+    EXPECT_EQ(read(root / "out" / "runner" / "font" / "table.txt"), "font table");
+    const std::string manifest = read(root / "out" / "files.json");
+    EXPECT_NE(manifest.find("\"program\": \"level.txt\""), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("  ],\n  \"runner\": [\n    \"font/table.txt\"\n  ]\n}\n"), std::string::npos) << manifest;
+}
+
 TEST_F(WebPackage, AnOutputFolderInsideTheProgramsFolderIsNotPackedIntoItself) {
     std::string error;
     for (int run = 0; run < 2; ++run)

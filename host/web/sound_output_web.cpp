@@ -20,6 +20,7 @@ Mixer *g_mixer = nullptr;
 std::vector<int16_t> g_block;
 
 EM_JS(int, web_audio_open, (int rate), {
+    if (typeof window === "undefined") return 0;  // under Node: no page, no sound
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
     let context;

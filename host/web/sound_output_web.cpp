@@ -1,13 +1,14 @@
 // The runner's sound in a page: Web Audio pulls the mix from the mixer, one
 // block at a time, on the page's own thread (so the lock has nothing to
 // do). Browsers start audio only after the user has touched the page: the
-// context resumes on the first click or key. The runner's own files (its
-// font) lie in /runner/ of the virtual file system, where the loader put
-// them.
+// context resumes on the first click or key. In the runner's library on
+// this build, so that the unit tests under Node link it too (they get no
+// sound device there).
 #if __has_include("sound_output.h")
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "sound_output.h"
@@ -80,7 +81,22 @@ std::unique_ptr<SoundOutput> open_sound_output(Mixer &mixer, std::string &why) {
     return std::make_unique<WebSound>();
 }
 
-std::string runner_folder() { return "/runner/"; }
+// The page's loader puts the runner's files in /runner/; under Node (the
+// unit tests, on the machine's own files) they lie beside the module.
+EM_JS(char *, web_runner_folder, (), {
+    const folder = typeof window === "undefined" && typeof __dirname !== "undefined" ? __dirname + "/" : "/runner/";
+    const size = lengthBytesUTF8(folder) + 1;
+    const out = _malloc(size);
+    stringToUTF8(folder, out, size);
+    return out;
+});
+
+std::string runner_folder() {
+    char *folder = web_runner_folder();
+    std::string s = folder ? folder : "";
+    free(folder);
+    return s;
+}
 
 }  // namespace quorb::host
 

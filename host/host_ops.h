@@ -71,7 +71,22 @@
     X(INVOKE_TO, 3301, "INVOKE_TO", "J", "", "")                                           \
     X(WINDOW, 3302, "WINDOW", "w", "", "i")                                                \
     X(MOUSE, 3303, "MOUSE", "w", "", "i")                                                  \
-    X(LOAD_IMAGE, 3304, "LOAD_IMAGE", "ws", "", "is")
+    X(LOAD_IMAGE, 3304, "LOAD_IMAGE", "ws", "", "is")                                      \
+    /* text in the runner's font; sounds from WAV files, channels, music */                \
+    X(TEXT, 3700, "TEXT", "rrsrr", "Text", "-iisii")                                       \
+    X(TEXT_WIDTH, 3701, "TEXT_WIDTH", "ws", "TextWidth", "is")                             \
+    X(TEXT_HEIGHT, 3702, "TEXT_HEIGHT", "ws", "TextHeight", "is")                          \
+    X(LOAD_SOUND, 3720, "LOAD_SOUND", "ws", "LoadSound", "is")                             \
+    X(FREE_SOUND, 3721, "FREE_SOUND", "r", "FreeSound", "-i")                              \
+    X(SOUND_LENGTH, 3722, "SOUND_LENGTH", "wr", "SoundLength", "ii")                       \
+    X(PLAY_SOUND, 3730, "PLAY_SOUND", "wrrrr", "PlaySound", "iiiii")                       \
+    X(STOP_CHANNEL, 3731, "STOP_CHANNEL", "r", "StopChannel", "-i")                        \
+    X(CHANNEL_VOLUME, 3732, "CHANNEL_VOLUME", "rr", "ChannelVolume", "-ii")                \
+    X(CHANNEL_PAN, 3733, "CHANNEL_PAN", "rr", "ChannelPan", "-ii")                         \
+    X(CHANNEL_PLAYING, 3734, "CHANNEL_PLAYING", "wr", "ChannelPlaying", "ii")              \
+    X(STOP_SOUNDS, 3735, "STOP_SOUNDS", "", "StopSounds", "-")                             \
+    X(PLAY_MUSIC, 3740, "PLAY_MUSIC", "rr", "PlayMusic", "-ii")                            \
+    X(STOP_MUSIC, 3741, "STOP_MUSIC", "", "StopMusic", "-")
 
 namespace quorb::host {
 

@@ -8,6 +8,7 @@
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
+#include "media.h"
 #include "presenter.h"
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
@@ -304,6 +305,7 @@ private:
         case HOST_VIEWPORT: Quorb_SurfaceSetViewport(i(0), i(1), i(2), i(3), i(4)); return after(5);
         case HOST_INK: Olvane_SetInkAlpha(i(0)); return after(1);
         default:
+            if (code >= Media::kFirst && code <= Media::kLast) return media(code, rep);
             if (code >= HOST_FADE && code <= HOST_SCROLL) return effect(code, rep);
             if (code < HOST_CLS || code > HOST_BLIT) return unknown(code, rep);
         }
@@ -342,6 +344,29 @@ private:
         }
     }
 
+    // Text and sound (media.cpp).
+    class MediaArguments final : public MediaOperands {
+    public:
+        explicit MediaArguments(const Runner &r) : r_(r) {}
+        int32_t integer(int32_t k) const override { return r_.int_at(k); }
+        int32_t string(int32_t k) const override { return r_.str(k); }
+        void set_integer(int32_t k, int32_t v) const override { r_.put_int(k, v); }
+
+    private:
+        const Runner &r_;
+    };
+
+    int32_t media(int32_t code, RunReport &rep) {
+        std::string error;
+        int32_t n = media_.run(code, MediaArguments(*this), out_, error, drew_);
+        if (n < 0) return unknown(code, rep);
+        if (!error.empty()) {
+            rep.error = error;
+            return at_;
+        }
+        return after(n);
+    }
+
     int32_t unknown(int32_t code, RunReport &rep) const {
         rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
                         ? "return with no return location on the stack at " + std::to_string(at_)
@@ -363,6 +388,7 @@ private:
     Libraries libraries_;
     Display display_;
     Devices devices_;
+    Media media_;
     bool drew_ = false;
 };
 

@@ -82,8 +82,8 @@ TEST(Text, EveryDrawModeGivesTheStoredPicture) {
     for (size_t k = 0; k < got.size(); ++k)
         if (got[k] != expected[k] && differ++ == 0) first = k;
     EXPECT_EQ(differ, 0u) << "first difference at byte " << first;
-    // The clipped strings reached the corners.
-    EXPECT_EQ(pixel(rep, 0, 0), 0u);  // the top of "e" is above the screen
+    // The string cut by the bottom right corner (the top left one is in
+    // the stored picture).
     bool corner = false;
     for (int y = 470; y < 480; ++y)
         for (int x = 630; x < 640; ++x) corner = corner || pixel(rep, x, y) == 0xFFFFFF;

@@ -47,6 +47,14 @@ std::string wav(uint32_t rate, const std::vector<int16_t> &samples) {
     return s + data;
 }
 
+// A path as a string constant of the text form (which reads '\' as an
+// escape); the systems take '/' as well.
+std::string in_program(std::string path) {
+    for (char &c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
 // The test's sound: never 0, so that its start shows in a device's output.
 std::vector<int16_t> test_samples(int n) {
     std::vector<int16_t> v;
@@ -60,7 +68,8 @@ TEST(Sound, LoadingPlayingAndStoppingWithoutADevice) {
     std::ofstream(dir.path("bad.wav"), std::ios::binary) << std::string("RIFF\x04\0\0\0WAVE", 12);
     // No device to be had: the runner plays on in silence.
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-    const std::string a = dir.path("a.wav"), bad = dir.path("bad.wav"), none = dir.path("none.wav");
+    const std::string a = in_program(dir.path("a.wav")), bad = in_program(dir.path("bad.wav")),
+                      none = in_program(dir.path("none.wav"));
     RunReport rep;
     std::string out = run_program(
         "  LOAD_SOUND %a, \"" + a + "\"\n"
@@ -104,7 +113,7 @@ TEST(Sound, ASoundWithoutADeviceEndsWhenItWouldHave) {
     std::ofstream(dir.path("short.wav"), std::ios::binary) << wav(44100, test_samples(441));  // 10 ms
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     RunReport rep;
-    std::string out = run_program("  LOAD_SOUND %s, \"" + dir.path("short.wav") +
+    std::string out = run_program("  LOAD_SOUND %s, \"" + in_program(dir.path("short.wav")) +
                                       "\"\n"
                                       "  PLAY_SOUND %c, %s, 100, 0, 0\n"
                                       "wait: CHANNEL_PLAYING %p, %c\n"
@@ -127,7 +136,7 @@ TEST(Sound, TheMixReachesTheDevice) {
     // The sound once, to its end; then a quiet one, so that the device has
     // taken the first one's last buffer before the run ends.
     RunReport rep;
-    std::string out = run_program("  LOAD_SOUND %s, \"" + dir.path("s.wav") +
+    std::string out = run_program("  LOAD_SOUND %s, \"" + in_program(dir.path("s.wav")) +
                                       "\"\n"
                                       "  PLAY_SOUND %c, %s, 100, 0, 0\n"
                                       "wait: CHANNEL_PLAYING %p, %c\n"

@@ -26,7 +26,8 @@ bool Mixer::play_on(int32_t channel, std::shared_ptr<const SoundData> sound, int
     c.volume = clamp(volume, 0, 100);
     c.pan = clamp(pan, -100, 100);
     c.loop = loop;
-    c.n = 0;
+    c.whole = 0;
+    c.rest = 0;
     return true;
 }
 
@@ -56,11 +57,14 @@ bool Mixer::playing(int32_t channel) const { return valid(channel) && channels_[
 bool Mixer::add(Channel &c, int32_t &left, int32_t &right) const {
     const SoundData &s = *c.sound;
     const uint64_t frames = s.frames();
-    const uint64_t p = c.n * static_cast<uint64_t>(s.rate);
-    uint64_t i = p / static_cast<uint64_t>(out_rate_);
-    const int64_t f = static_cast<int64_t>(((p % static_cast<uint64_t>(out_rate_)) << 16) / out_rate_);
-    if (c.loop) i %= frames;
-    else if (i >= frames) return false;
+    uint64_t i = c.whole;
+    const int64_t f = static_cast<int64_t>((static_cast<uint64_t>(c.rest) << 16) / static_cast<uint32_t>(out_rate_));
+    if (c.loop) {
+        // The whole part stays within the sound: the same frame modulo its length.
+        if (i >= frames) c.whole = i %= frames;
+    } else if (i >= frames) {
+        return false;
+    }
     const uint64_t j = i + 1 < frames ? i + 1 : (c.loop ? 0 : i);
     const int32_t gain_left = c.volume * (100 - std::max(c.pan, 0));
     const int32_t gain_right = c.volume * (100 + std::min(c.pan, 0));
@@ -72,7 +76,13 @@ bool Mixer::add(Channel &c, int32_t &left, int32_t &right) const {
         if (side == 0) left += sample * gain_left / 10000;
         else right += sample * gain_right / 10000;
     }
-    ++c.n;
+    // The next output frame: rate / out_rate further on.
+    c.rest += static_cast<uint32_t>(s.rate % out_rate_);
+    c.whole += static_cast<uint64_t>(s.rate / out_rate_);
+    if (c.rest >= static_cast<uint32_t>(out_rate_)) {
+        c.rest -= static_cast<uint32_t>(out_rate_);
+        ++c.whole;
+    }
     return true;
 }
 

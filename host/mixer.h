@@ -64,7 +64,10 @@ private:
         std::shared_ptr<const SoundData> sound;  // null: free
         int32_t volume = 100, pan = 0;
         bool loop = false;
-        uint64_t n = 0;  // output frames mixed since it started
+        // Where output frame n reads: n * rate / out_rate as a whole frame
+        // and a remainder over out_rate, stepped one output frame at a time.
+        uint64_t whole = 0;
+        uint32_t rest = 0;
     };
     static bool valid(int32_t channel) { return channel >= 0 && channel <= kSoundChannels; }
     // Adds the channel's next frame to the sums; false when it has ended.

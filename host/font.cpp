@@ -1,5 +1,7 @@
 #include "font.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,7 +150,7 @@ bool Font::load(const std::string &table_path, std::string &why) {
 }
 
 int32_t Font::width(const char *text, int32_t length) const {
-    int32_t widest = 0, line = 0;
+    int64_t widest = 0, line = 0;
     for (int32_t k = 0; k < length; ++k) {
         auto c = static_cast<uint8_t>(text[k]);
         if (c == '\n') {
@@ -158,14 +160,14 @@ int32_t Font::width(const char *text, int32_t length) const {
         line += glyph(c).advance;
         if (line > widest) widest = line;
     }
-    return widest;
+    return static_cast<int32_t>(std::min<int64_t>(widest, INT32_MAX));
 }
 
 int32_t Font::height(const char *text, int32_t length) const {
     if (length <= 0) return 0;
-    int32_t lines = 1;
+    int64_t lines = 1;
     for (int32_t k = 0; k < length; ++k) lines += text[k] == '\n';
-    return lines * line_height_;
+    return static_cast<int32_t>(std::min<int64_t>(lines * line_height_, INT32_MAX));
 }
 
 std::string Font::default_path() {

@@ -26,21 +26,27 @@ public:
 
     int32_t line_height() const { return line_height_; }
     // A string's lines are split at '\n'. Width: the widest line's advances;
-    // height: the number of lines times the line height (0 for "").
+    // height: the number of lines times the line height (0 for ""). Both
+    // stop growing at 2^31 - 1.
     int32_t width(const char *text, int32_t length) const;
     int32_t height(const char *text, int32_t length) const;
 
     // Each ink pixel of the string, top left of its first line at (x, y).
     template <class Plot>
     void each_pixel(const char *text, int32_t length, int32_t x, int32_t y, Plot &&plot) const {
+        // Far past any surface nothing shows: the pen stops there rather
+        // than running out of range.
+        constexpr int32_t kFar = 1 << 30;
         int32_t pen = x;
         for (int32_t k = 0; k < length; ++k) {
             auto c = static_cast<uint8_t>(text[k]);
             if (c == '\n') {
                 pen = x;
+                if (y > kFar) return;
                 y += line_height_;
                 continue;
             }
+            if (pen > kFar) continue;
             const Glyph &g = glyph(c);
             for (const Run &r : g.runs)
                 for (int32_t i = 0; i < r.length; ++i) plot(pen + r.x + i, y + r.y);

@@ -1,5 +1,7 @@
 #include "media.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "host_ops.h"
@@ -137,7 +139,8 @@ int32_t Media::run(int32_t code, const MediaOperands &ops, std::ostream &out, st
         return n;
     case HOST_SOUND_LENGTH: {
         auto s = sound(i(1));
-        ops.set_integer(0, s ? static_cast<int32_t>(int64_t(s->frames()) * 1000 / s->rate) : 0);
+        const int64_t ms = s ? static_cast<int64_t>(s->frames()) * 1000 / s->rate : 0;
+        ops.set_integer(0, static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX)));
         return n;
     }
     case HOST_PLAY_SOUND: ops.set_integer(0, mixer_.play(sound(i(1)), i(2), i(3), i(4) != 0)); return n;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace quorb::host {
 namespace {
@@ -144,7 +145,12 @@ bool parse_wav(const uint8_t *data, size_t size, SoundData &out, std::string &wh
             s.rate = static_cast<int32_t>(f.rate);
             s.channels = f.channels;
             const size_t count = frames * f.channels;
-            s.samples.resize(count);
+            try {
+                s.samples.resize(count);
+            } catch (const std::bad_alloc &) {
+                why = "there is not enough memory for its samples";
+                return false;
+            }
             const uint8_t *p = r.here();
             if (f.bits == 8) {
                 for (size_t i = 0; i < count; ++i) s.samples[i] = static_cast<int16_t>((p[i] - 128) * 256);
@@ -181,7 +187,13 @@ bool load_wav_file(const std::string &path, SoundData &out, std::string &why) {
         return false;
     }
     if (ok) {
-        bytes.resize(static_cast<size_t>(size));
+        try {
+            bytes.resize(static_cast<size_t>(size));
+        } catch (const std::bad_alloc &) {
+            std::fclose(file);
+            why = "there is not enough memory to read the sound file " + path;
+            return false;
+        }
         ok = size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
     }
     std::fclose(file);

@@ -57,11 +57,12 @@ bool Media::font_ready(std::string &error) {
     return font_.loaded();
 }
 
-void Media::open_sound() {
+void Media::open_sound(std::ostream &out) {
     if (sound_tried_) return;
     sound_tried_ = true;
     std::string why;
     output_ = open_sound_output(mixer_, why);
+    if (!output_) out << "-- no sound device (" << why << "): sounds play silently" << std::endl;
     last_pump_ = std::chrono::steady_clock::now();
 }
 
@@ -111,7 +112,7 @@ int32_t Media::run(int32_t code, const MediaOperands &ops, std::ostream &out, st
     }
 
     // The device opens with the first sound played.
-    if (code == HOST_PLAY_SOUND || code == HOST_PLAY_MUSIC) open_sound();
+    if (code == HOST_PLAY_SOUND || code == HOST_PLAY_MUSIC) open_sound(out);
     Locked locked(output_.get());
     pump();
     auto sound = [&](int32_t handle) -> std::shared_ptr<SoundData> {

@@ -48,8 +48,9 @@ public:
 
 private:
     bool font_ready(std::string &error);
-    // The device on first use; without one the mixer is advanced by the clock.
-    void open_sound();
+    // The device on first use (saying so on out when there is none); without
+    // one the mixer is advanced by the clock.
+    void open_sound(std::ostream &out);
     void pump();
     std::string text_of(int32_t bank) const;
 

@@ -9,3 +9,8 @@ add_test(NAME host_fontgen_truncated
          COMMAND quorb_fontgen ${dir}/fixture_truncated.psf ${QUORB_BIN_DIR}/fontgen_truncated)
 set_tests_properties(host_fontgen_truncated PROPERTIES WILL_FAIL TRUE)
 set_tests_properties(${QUORB_TEST_TARGET} PROPERTIES FIXTURES_REQUIRED quorb_fontgen_fixture)
+# With a sound device that plays nothing (ALSA's null device, under Wine too).
+add_test(NAME host_sound_device COMMAND ${QUORB_TEST_TARGET} --gtest_filter=Sound.TheSystemsDevice*
+         WORKING_DIRECTORY ${QUORB_BIN_DIR})
+set_tests_properties(host_sound_device PROPERTIES
+                     ENVIRONMENT "ALSA_CONFIG_PATH=${dir}/alsa-null.conf;QUORB_TEST_SOUND_DEVICE=1")

@@ -4,6 +4,7 @@
 // file-writing audio driver receives the samples.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -106,6 +107,11 @@ TEST(Sound, LoadingPlayingAndStoppingWithoutADevice) {
     EXPECT_NE(out.find("-- the sound file " + bad + " cannot be played: it has no format chunk"), std::string::npos)
         << out;
     EXPECT_NE(out.find("-- cannot open the sound file " + none), std::string::npos) << out;
+    // Said once, at the first sound played.
+    const size_t said = out.find("): sounds play silently\n");
+    EXPECT_NE(said, std::string::npos) << out;
+    EXPECT_EQ(out.find("): sounds play silently\n", said + 1), std::string::npos) << out;
+    EXPECT_LT(out.find("loaded"), said) << out;
 }
 
 TEST(Sound, ASoundWithoutADeviceEndsWhenItWouldHave) {
@@ -122,6 +128,27 @@ TEST(Sound, ASoundWithoutADeviceEndsWhenItWouldHave) {
                                       "done: PRINT \"ended\"\n  END\n",
                                   rep);
     ASSERT_TRUE(rep.error.empty()) << rep.error;
+    EXPECT_NE(out.find("ended\n"), std::string::npos) << out;
+}
+
+// The system's own device, where the test run gives it one (host_sound_device
+// in CTest: ALSA's null device, which SDL2 on Linux and Wine's wave output
+// both open).
+TEST(Sound, TheSystemsDeviceTakesTheMix) {
+    if (!std::getenv("QUORB_TEST_SOUND_DEVICE")) GTEST_SKIP() << "run by host_sound_device, with a device";
+    TempFolder dir("quorb_sound_");
+    std::ofstream(dir.path("s.wav"), std::ios::binary) << wav(22050, test_samples(2205));  // 100 ms
+    RunReport rep;
+    std::string out = run_program("  LOAD_SOUND %s, \"" + in_program(dir.path("s.wav")) +
+                                      "\"\n"
+                                      "  PLAY_SOUND %c, %s, 100, 0, 0\n"
+                                      "wait: CHANNEL_PLAYING %p, %c\n"
+                                      "  JUMP_IF_ZERO %p, done\n"
+                                      "  JUMP wait\n"
+                                      "done: PRINT \"ended\"\n  END\n",
+                                  rep);
+    ASSERT_TRUE(rep.error.empty()) << rep.error;
+    EXPECT_EQ(out.find("no sound device"), std::string::npos) << out;
     EXPECT_NE(out.find("ended\n"), std::string::npos) << out;
 }
 

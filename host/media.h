@@ -43,9 +43,6 @@ public:
     // cannot be loaded) go to out. drew is set when it drew.
     int32_t run(int32_t code, const MediaOperands &ops, std::ostream &out, std::string &error, bool &drew);
 
-    // The mixer, for tests.
-    const Mixer &mixer() const { return mixer_; }
-
 private:
     bool font_ready(std::string &error);
     // The device on first use (saying so on out when there is none); without

@@ -108,6 +108,19 @@ int32_t Media::run(int32_t code, const MediaOperands &ops, std::ostream &out, st
         ops.set_integer(0, code == HOST_TEXT_WIDTH ? font_.width(text, length) : font_.height(text, length));
         return n;
     }
+    case HOST_LOAD_SOUND: {
+        // Read without the device's lock: the mixer does not see it yet.
+        auto s = std::make_shared<SoundData>();
+        std::string why;
+        if (!load_wav_file(text_of(ops.string(1)), *s, why)) {
+            out << "-- " << why << std::endl;
+            ops.set_integer(0, 0);
+            return n;
+        }
+        sounds_.push_back(std::move(s));
+        ops.set_integer(0, static_cast<int32_t>(sounds_.size()));
+        return n;
+    }
     default: break;
     }
 
@@ -120,18 +133,6 @@ int32_t Media::run(int32_t code, const MediaOperands &ops, std::ostream &out, st
         return sounds_[static_cast<size_t>(handle) - 1];
     };
     switch (code) {
-    case HOST_LOAD_SOUND: {
-        auto s = std::make_shared<SoundData>();
-        std::string why;
-        if (!load_wav_file(text_of(ops.string(1)), *s, why)) {
-            out << "-- " << why << std::endl;
-            ops.set_integer(0, 0);
-            return n;
-        }
-        sounds_.push_back(std::move(s));
-        ops.set_integer(0, static_cast<int32_t>(sounds_.size()));
-        return n;
-    }
     case HOST_FREE_SOUND:
         if (auto s = sound(i(0))) {
             mixer_.stop_sound(s.get());

@@ -102,8 +102,9 @@ public:
         RECT client;
         GetClientRect(window_, &client);
         // The largest whole step that fits, centred.
-        const int scale = std::max(1, std::min(client.right / width_, client.bottom / height_));
-        const int ox = (client.right - width_ * scale) / 2, oy = (client.bottom - height_ * scale) / 2;
+        const int scale = std::max(1, static_cast<int>(std::min(client.right / width_, client.bottom / height_)));
+        const int ox = static_cast<int>(client.right - width_ * scale) / 2;
+        const int oy = static_cast<int>(client.bottom - height_ * scale) / 2;
         scale_ = scale;
         origin_ = POINT{ox, oy};
         if (scale != last_scale_) {
@@ -156,9 +157,11 @@ public:
         pressed_ = 0;
         in.lost = lost_;
         if (lost_) return in;
-        // The pointer, in screen pixels, while it is over the picture.
-        POINT p;
-        if (GetCursorPos(&p) && WindowFromPoint(p) == window_ && ScreenToClient(window_, &p)) {
+        // The pointer, in screen pixels, while it is over the picture: from
+        // the window's own mouse messages, which come only while the system
+        // has the pointer over it.
+        if (inside_) {
+            const POINT p = last_;
             const int px = (p.x - origin_.x) / scale_, py = (p.y - origin_.y) / scale_;
             if (p.x >= origin_.x && p.y >= origin_.y && px < width_ && py < height_) {
                 in.pointer_in = true;
@@ -238,6 +241,15 @@ private:
                     self->pending_.typed.push_back(static_cast<char>(c));
                 return 0;
             }
+            case WM_MOUSEMOVE:
+                self->last_ = POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+                if (!self->inside_) {
+                    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, window, 0};
+                    TrackMouseEvent(&t);
+                    self->inside_ = true;
+                }
+                break;
+            case WM_MOUSELEAVE: self->inside_ = false; break;
             case WM_LBUTTONDOWN: self->held_ |= 1; self->pressed_ |= 1; break;
             case WM_RBUTTONDOWN: self->held_ |= 2; self->pressed_ |= 2; break;
             case WM_MBUTTONDOWN: self->held_ |= 4; self->pressed_ |= 4; break;
@@ -258,6 +270,8 @@ private:
     int scale_ = 1, last_scale_ = 0;
     POINT origin_{0, 0};
     bool full_screen_ = false, lost_ = false, blt_failed_ = false;
+    bool inside_ = false;  // the pointer is over the window's client area
+    POINT last_{0, 0};     // where, in client coordinates
     std::string title_, note_;
     Input pending_;
     uint32_t held_ = 0, pressed_ = 0;

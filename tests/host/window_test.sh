@@ -15,7 +15,8 @@ shift 4
 "$@" --png headless.png --frames "$frames" "$title" > headless.out 2>&1 || { cat headless.out; fail "headless run"; }
 [ -f headless.png ] || fail "no headless picture"
 
-# The pointer away from where the window opens: no movement reaches the program.
+# The pointer away from where the window opens: no movement reaches the
+# program. (The X server keeps it there: it runs with -noreset.)
 xdotool mousemove 0 0
 "$@" --frames "$frames" "$title" > window.out 2>&1 &
 host=$!

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "pixel_format.h"
 #include "presenter.h"
 #include "quorb_vm.h"
 
@@ -22,12 +24,15 @@ int on_x_error(::Display *, XErrorEvent *) {
     return 0;
 }
 
-// The display surface's format as an SDL texture format: every one of the
-// five has a match, so the pixels go up as they are.
+// The display surface's format as an SDL texture format, so that the pixels
+// go up as they are. The 16-bit formats have SDL matches too, but SDL widens
+// their channels by repeating the top bits where the libraries read the
+// freed low bits as zero: the window must show what a picture of the screen
+// holds, so those are converted here (to 32-bit words).
 uint32_t texture_format(int32_t format) {
     switch (format) {
-    case 1: return SDL_PIXELFORMAT_RGB565;
-    case 2: return SDL_PIXELFORMAT_RGB555;
+    case 1:
+    case 2: return SDL_PIXELFORMAT_RGB888;
     case 3: return SDL_PIXELFORMAT_RGB24;  // the bytes red, green, blue
     case 4: return SDL_PIXELFORMAT_RGB888;  // 32-bit words 0x00RRGGBB
     case 5: return SDL_PIXELFORMAT_ARGB8888;
@@ -160,9 +165,14 @@ public:
         }
         full_screen_ = mode.full_screen;
         title_ = title;
-        const uint32_t flags = SDL_WINDOW_RESIZABLE | (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
-                                   flags);
+        // Full screen is a window without borders over the whole display,
+        // the picture scaled up in it: no mode change, and no window manager
+        // needed to grant it.
+        if (full_screen_ && desktop.w > 0)
+            window_ = SDL_CreateWindow(title.c_str(), 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
+        else
+            window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
+                                       SDL_WINDOW_RESIZABLE);
         if (window_ && std::strcmp(driver, "x11") == 0) {
             SDL_SysWMinfo info;
             SDL_VERSION(&info.version);
@@ -189,8 +199,18 @@ public:
 
     void present(const Display &display) override {
         if (lost()) return;
-        display.read([&](const uint8_t *pixels, int32_t pitch, int32_t) {
-            SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
+        display.read([&](const uint8_t *pixels, int32_t pitch, int32_t format) {
+            if (format != olvane::PIXFMT_565 && format != olvane::PIXFMT_555)
+                return static_cast<void>(SDL_UpdateTexture(texture_, nullptr, pixels, pitch));
+            words_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+            uint32_t *to = words_.data();
+            for (int32_t y = 0; y < height_; ++y) {
+                const uint8_t *row = pixels + static_cast<ptrdiff_t>(y) * pitch;
+                for (int32_t x = 0; x < width_; ++x, row += 2)
+                    *to++ = format == olvane::PIXFMT_565 ? olvane::read_back<olvane::PIXFMT_565>(row)
+                                                         : olvane::read_back<olvane::PIXFMT_555>(row);
+            }
+            SDL_UpdateTexture(texture_, nullptr, words_.data(), width_ * 4);
         });
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -308,6 +328,7 @@ private:
     int32_t width_ = 0, height_ = 0;
     bool full_screen_ = false;
     std::string title_, note_;
+    std::vector<uint32_t> words_;  // a 16-bit screen widened
 };
 
 }  // namespace

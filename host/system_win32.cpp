@@ -112,36 +112,42 @@ public:
             UpdateWindow(window_);
             last_scale_ = scale;
         }
-        if (primary_ && display.system() && !blt_failed_) {
+        // A 24-bit screen holds the bytes red, green, blue as the drawing
+        // writes them, the reverse of what its DirectDraw masks say: the
+        // system's blit would swap red and blue, so it goes through GDI. So
+        // does a scaled picture: a stretching blit may sample between pixels,
+        // the whole steps are made here.
+        if (primary_ && display.system() && !blt_failed_ && display.format() != 3 && scale == 1) {
             POINT origin{ox, oy};
             ClientToScreen(window_, &origin);
-            dx::Rect to{origin.x, origin.y, origin.x + width_ * scale, origin.y + height_ * scale};
+            dx::Rect to{origin.x, origin.y, origin.x + width_, origin.y + height_};
             if (primary_->Blt(&to, display.objects().display, nullptr, dx::DDBLT_WAIT, nullptr) == dx::DD_OK) return;
             blt_failed_ = true;  // a format the system's blit does not convert: through GDI from now on
         }
         Picture picture;
         if (!display.snapshot(picture)) return;
+        const int32_t w = picture.width * scale, h = picture.height * scale;
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = picture.width;
-        bi.bmiHeader.biHeight = -picture.height;  // top row first
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;  // top row first
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 24;
         bi.bmiHeader.biCompression = BI_RGB;
-        const size_t pitch = static_cast<size_t>((picture.width * 3 + 3) & ~3);
-        std::vector<uint8_t> rows(pitch * picture.height);
-        for (int32_t y = 0; y < picture.height; ++y)
-            for (int32_t x = 0; x < picture.width; ++x) {
-                const uint8_t *s = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
-                uint8_t *d = &rows[y * pitch + static_cast<size_t>(x) * 3];
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
+        const size_t pitch = static_cast<size_t>((w * 3 + 3) & ~3);
+        rows_.resize(pitch * h);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t *s = &picture.rgb[static_cast<size_t>(y / scale) * picture.width * 3];
+            uint8_t *d = &rows_[y * pitch];
+            for (int32_t x = 0; x < w; ++x, d += 3) {
+                const uint8_t *p = s + static_cast<size_t>(x / scale) * 3;
+                d[0] = p[2];
+                d[1] = p[1];
+                d[2] = p[0];
             }
+        }
         HDC dc = GetDC(window_);
-        SetStretchBltMode(dc, COLORONCOLOR);  // nearest pixel
-        StretchDIBits(dc, ox, oy, picture.width * scale, picture.height * scale, 0, 0, picture.width, picture.height,
-                      rows.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+        SetDIBitsToDevice(dc, ox, oy, w, h, 0, 0, 0, h, rows_.data(), &bi, DIB_RGB_COLORS);
         ReleaseDC(window_, dc);
     }
 
@@ -275,6 +281,7 @@ private:
     std::string title_, note_;
     Input pending_;
     uint32_t held_ = 0, pressed_ = 0;
+    std::vector<uint8_t> rows_;  // the picture for GDI, scaled
 };
 
 }  // namespace

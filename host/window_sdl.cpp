@@ -7,9 +7,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
-#include "pixel_format.h"
 #include "presenter.h"
 #include "quorb_vm.h"
 
@@ -24,15 +22,14 @@ int on_x_error(::Display *, XErrorEvent *) {
     return 0;
 }
 
-// The display surface's format as an SDL texture format, so that the pixels
-// go up as they are. The 16-bit formats have SDL matches too, but SDL widens
-// their channels by repeating the top bits where the libraries read the
-// freed low bits as zero: the window must show what a picture of the screen
-// holds, so those are converted here (to 32-bit words).
+// The display surface's format as an SDL texture format: every one of the
+// five has a match, so the pixels go up as they are. (SDL widens 5- and
+// 6-bit channels by repeating their top bits, as the system's blit does on
+// Windows; a picture of the screen reads the freed low bits as zero.)
 uint32_t texture_format(int32_t format) {
     switch (format) {
-    case 1:
-    case 2: return SDL_PIXELFORMAT_RGB888;
+    case 1: return SDL_PIXELFORMAT_RGB565;
+    case 2: return SDL_PIXELFORMAT_RGB555;
     case 3: return SDL_PIXELFORMAT_RGB24;  // the bytes red, green, blue
     case 4: return SDL_PIXELFORMAT_RGB888;  // 32-bit words 0x00RRGGBB
     case 5: return SDL_PIXELFORMAT_ARGB8888;
@@ -199,18 +196,8 @@ public:
 
     void present(const Display &display) override {
         if (lost()) return;
-        display.read([&](const uint8_t *pixels, int32_t pitch, int32_t format) {
-            if (format != olvane::PIXFMT_565 && format != olvane::PIXFMT_555)
-                return static_cast<void>(SDL_UpdateTexture(texture_, nullptr, pixels, pitch));
-            words_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-            uint32_t *to = words_.data();
-            for (int32_t y = 0; y < height_; ++y) {
-                const uint8_t *row = pixels + static_cast<ptrdiff_t>(y) * pitch;
-                for (int32_t x = 0; x < width_; ++x, row += 2)
-                    *to++ = format == olvane::PIXFMT_565 ? olvane::read_back<olvane::PIXFMT_565>(row)
-                                                         : olvane::read_back<olvane::PIXFMT_555>(row);
-            }
-            SDL_UpdateTexture(texture_, nullptr, words_.data(), width_ * 4);
+        display.read([&](const uint8_t *pixels, int32_t pitch, int32_t) {
+            SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
         });
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -328,7 +315,6 @@ private:
     int32_t width_ = 0, height_ = 0;
     bool full_screen_ = false;
     std::string title_, note_;
-    std::vector<uint32_t> words_;  // a 16-bit screen widened
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ PROGRAM
 
 for format in 1 2 3 4 5; do
     program 160 120 $format 0 > "$work/programs/format_$format.qasm"
-    bash "$here/window_test.sh" "$work/format_$format" "$x_close" "$work/programs/format_$format.qasm" 3 "$@" \
+    fuzz=0; [ $format -le 2 ] && fuzz=3%  # at most 7 in a channel: the low bits
+    QUORB_FUZZ=$fuzz bash "$here/window_test.sh" "$work/format_$format" "$x_close" "$work/programs/format_$format.qasm" 3 "$@" \
         > "$work/format_$format.log" 2>&1 || { echo "FAIL: format $format:"; cat "$work/format_$format.log"; exit 1; }
 done
 

@@ -25,7 +25,6 @@ void Stage::open_screen(int32_t width, int32_t height, int32_t format, int32_t m
     }
     // The window is made again for the new screen.
     drop_window();
-    window_failed_ = false;
     if (!display_.open(options_.windowed, width, height, format)) {
         error_ = "OPEN_SCREEN: cannot make a screen of " + std::to_string(width) + " x " + std::to_string(height) +
                  " in format " + std::to_string(format);

@@ -103,6 +103,9 @@ void Stage::merge(const Input &in) {
         pending_.height = in.height;
     }
     pending_.lost = pending_.lost || in.lost;
+    // A replay's program sees the recorded close requests only: the user's
+    // own ends the replay.
+    if (in.close_requests && replay_.is_open()) user_stop("the window was closed");
     // A close request the program is already sitting on, asked again: the
     // user means it.
     if (in.close_requests && close_since_ >= 0 && !replay_.is_open()) user_stop("the window was closed");

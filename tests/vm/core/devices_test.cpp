@@ -174,6 +174,33 @@ TEST(HostReplay, ARecordingThatDoesNotMatchStopsTheRun) {
               "the replay does not match the program: it reads the timer after frame 1, where the recording does not");
 }
 
+TEST(HostReplay, EndsWhereTheRecordedRunWasEndedForTheUser) {
+    // The recording run was ended by the runner (a close request the program
+    // never took): the replay ends after the same frame.
+    Assembly a = must_assemble("loop: FRAME\n  PRINT \"frame\"\n  JUMP loop\n");
+    const std::string path = "host_replay_stop.rec";
+    {
+        quorb::host::Recorder r;
+        std::string why;
+        ASSERT_TRUE(r.open(path, quorb::host::program_hash(a), why)) << why;
+        r.frame(Input{});
+        Input closing;
+        closing.close_requests = 1;
+        r.frame(closing);
+        r.stop();
+        r.frame(Input{});  // (a recording would not go on; the replay must not read it)
+        ASSERT_TRUE(r.finish());
+    }
+    quorb::host::RunOptions options;
+    options.replay = path;
+    Ran r = run(a, options);
+    std::remove(path.c_str());
+    EXPECT_TRUE(r.rep.error.empty()) << r.rep.error;
+    EXPECT_EQ(r.rep.stopped, "the window was closed");
+    EXPECT_EQ(r.rep.frames, 2);
+    EXPECT_EQ(r.out, "frame\n");
+}
+
 TEST(HostReplay, RefusesFilesThatAreNoRecordingOfThisProgram) {
     Assembly a = must_assemble("  PRINT \"ran\"\n  END\n");
     const std::string path = "host_replay_bad.rec";

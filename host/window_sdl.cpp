@@ -130,6 +130,13 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+        // The errors of destroying a window that is gone already arrive
+        // while the handler is still ours: SDL puts back the one it found
+        // before closing its connection.
+        if (x_display_) {
+            XSetErrorHandler(on_x_error);
+            XSync(x_display_, False);
+        }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -173,7 +180,10 @@ public:
         if (window_ && std::strcmp(driver, "x11") == 0) {
             SDL_SysWMinfo info;
             SDL_VERSION(&info.version);
-            if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) XSetErrorHandler(on_x_error);
+            if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+                x_display_ = info.info.x11.display;
+                XSetErrorHandler(on_x_error);
+            }
         }
         // Software rendering: the picture reaches the window pixel for
         // pixel; whole steps of scaling, nearest pixel.
@@ -314,6 +324,7 @@ private:
     SDL_Texture *texture_ = nullptr;
     int32_t width_ = 0, height_ = 0;
     bool full_screen_ = false;
+    ::Display *x_display_ = nullptr;  // SDL's connection, on X
     std::string title_, note_;
 };
 

@@ -37,7 +37,8 @@ grep -q 'stopped: the window was closed' run.out || fail "not closed by the butt
 
 # (Under Wine the X window is Wine's: destroying it leaves the Windows
 # window as it was, and a signal to a Windows program is no Ctrl-C.)
-if [ -z "${QUORB_WINEPREFIX:-}" ]; then
+case "$*" in *wine-run*) windows=1 ;; *) windows= ;; esac
+if [ -z "$windows" ]; then
     start "$@"
     xdotool windowclose "$id" 2>/dev/null
     ends "destroying the window" 0

@@ -32,7 +32,7 @@ void Stage::open_screen(int32_t width, int32_t height, int32_t format, int32_t m
     }
     devices_.resize(width, height);
     mode_.full_screen = mode == 1;
-    show();
+    if (!show() && !error_.empty()) error_ = "OPEN_SCREEN: " + error_;
 }
 
 int32_t Stage::instruction(int32_t code, const Operands &ops) {

@@ -3,7 +3,8 @@
 # each of the five pixel formats shows exactly the picture its headless run
 # writes; a full-screen screen covers the display with the picture in the
 # middle; a window made larger shows the picture scaled by a whole step,
-# nearest pixel; each closes cleanly with the close button. Runs under an X
+# nearest pixel; each closes cleanly with the close button; a screen larger
+# than the display is refused with a message. Runs under an X
 # server (xvfb-run) of 1024 x 768.
 #
 #   screens_test.sh WORKDIR X_CLOSE HOST [HOST ARGS...]
@@ -83,4 +84,11 @@ window_run scaled.qasm larger "$@"
 convert-im6.q16 png:scaled.png -scale 300% scaled3.png
 diff=$(compare -metric AE "xwd:scaled.qasm.xwd[480x360+10+20]" png:scaled3.png null: 2>&1)
 [ "$diff" = "0" ] || fail "scaled picture differs in $diff pixels"
+# A screen larger than the display: refused with a message, nothing shown.
+printf '        OPEN_SCREEN 2000, 1000, 4, 0\n        PRINT "opened"\nloop:   FRAME\n        JUMP loop\n' > big.qasm
+"$@" big.qasm > big.out 2>&1 && fail "a screen larger than the display was opened"
+sed -i 's/\r$//' big.out
+grep -q "stopped: OPEN_SCREEN: a screen of 2000 x 1000 does not fit the display of 1024 x 768" big.out ||
+    { cat big.out; fail "no message for a screen larger than the display"; }
+! grep -q '^opened' big.out || fail "the program went on after its screen was refused"
 echo "1 passed, 0 failed"

@@ -81,7 +81,7 @@ bool Recorder::open(const std::string &path, uint64_t hash, std::string &why) {
     i32(static_cast<int32_t>(kVersion));
     i32(static_cast<int32_t>(hash));
     i32(static_cast<int32_t>(hash >> 32));
-    std::fflush(file_);
+    commit();
     if (failed_) {
         why = path + ": cannot write the recording";
         finish();
@@ -90,8 +90,14 @@ bool Recorder::open(const std::string &path, uint64_t hash, std::string &why) {
     return true;
 }
 
-void Recorder::put(const void *data, size_t n) {
-    if (file_ && std::fwrite(data, 1, n, file_) != n) failed_ = true;
+void Recorder::put(const void *data, size_t n) { entry_.append(static_cast<const char *>(data), n); }
+
+// Each entry goes to the file whole, at once: a run that dies leaves a
+// recording of whole entries.
+void Recorder::commit() {
+    if (file_ && (std::fwrite(entry_.data(), 1, entry_.size(), file_) != entry_.size() || std::fflush(file_) != 0))
+        failed_ = true;
+    entry_.clear();
 }
 
 void Recorder::i32(int32_t v) {
@@ -130,6 +136,7 @@ void Recorder::frame(const Input &in) {
     u8(static_cast<uint8_t>(typed));
     u8(static_cast<uint8_t>(typed >> 8));
     put(in.typed.data(), typed);
+    commit();
 }
 
 void Recorder::clock(uint8_t which, int32_t value) {
@@ -137,15 +144,19 @@ void Recorder::clock(uint8_t which, int32_t value) {
     u8(static_cast<uint8_t>(Record::CLOCK));
     u8(which);
     i32(value);
+    commit();
 }
 
 void Recorder::stop() {
-    if (file_) u8(static_cast<uint8_t>(Record::STOP));
+    if (!file_) return;
+    u8(static_cast<uint8_t>(Record::STOP));
+    commit();
 }
 
 bool Recorder::finish() {
     if (!file_) return true;
     u8(static_cast<uint8_t>(Record::END));
+    commit();
     bool ok = !failed_ && std::fclose(file_) == 0;
     file_ = nullptr;
     return ok;
@@ -153,6 +164,7 @@ bool Recorder::finish() {
 
 bool Replay::load(const std::string &path, uint64_t hash, std::string &why) {
     loaded_ = false;
+    cut_ = false;
     entries_.clear();
     next_ = 0;
     frames_ = 0;
@@ -234,10 +246,9 @@ bool Replay::load(const std::string &path, uint64_t hash, std::string &why) {
         }
         entries_.push_back(std::move(e));
     }
-    if (!ended) {
-        why = path + ": broken recording: it stops without its end mark (the recording run was cut off?)";
-        return false;
-    }
+    // A recording run that died leaves whole entries without the end
+    // mark: it replays as far as it goes.
+    cut_ = !ended;
     if (r.at != data.size()) {
         why = path + ": broken recording: bytes after its end mark";
         return false;

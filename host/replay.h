@@ -43,10 +43,12 @@ public:
 
 private:
     void put(const void *data, size_t n);
+    void commit();
     void u8(uint8_t v) { put(&v, 1); }
     void i32(int32_t v);
 
     std::FILE *file_ = nullptr;
+    std::string entry_;  // the entry being written
     bool failed_ = false;
 };
 
@@ -54,7 +56,8 @@ private:
 class Replay {
 public:
     // False with why when the file cannot be read, is no recording, is
-    // broken, or was recorded from another program.
+    // broken, or was recorded from another program. A recording cut off
+    // after a whole entry (its run died) is taken as far as it goes.
     bool load(const std::string &path, uint64_t hash, std::string &why);
     bool is_open() const { return loaded_; }
 
@@ -66,6 +69,8 @@ public:
     bool clock(uint8_t which, int32_t &value);
     bool stop();
     int64_t frames_read() const { return frames_; }
+    // The recording has no end mark: its run ended without finishing it.
+    bool cut() const { return cut_; }
 
 private:
     struct Entry {
@@ -78,6 +83,7 @@ private:
     size_t next_ = 0;
     int64_t frames_ = 0;
     bool loaded_ = false;
+    bool cut_ = false;
 };
 
 // Readings the clock records tell apart.

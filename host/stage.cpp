@@ -148,7 +148,8 @@ void Stage::frame() {
     if (replay_.is_open()) {
         // The user's own input is not the program's while a replay runs.
         if (!replay_.frame(in)) {
-            if (replay_.peek() == Record::END) user_stop("the replay ended");
+            if (replay_.peek() == Record::END)
+                user_stop(replay_.cut() ? "the replay ended (the recording was cut off)" : "the replay ended");
             else error_ = "the replay does not match the program: at frame " + std::to_string(replay_.frames_read() + 1) +
                           " the recording has no frame";
             return;

@@ -174,6 +174,31 @@ TEST(HostReplay, ARecordingThatDoesNotMatchStopsTheRun) {
               "the replay does not match the program: it reads the timer after frame 1, where the recording does not");
 }
 
+TEST(HostReplay, ARecordingCutOffReplaysAsFarAsItGoes) {
+    // The recording run died after its second frame: no end mark.
+    Assembly a = must_assemble("loop: FRAME\n  KEY_HIT %h, 57\n  PRINT %h\n  JUMP loop\n");
+    const std::string path = "host_replay_cut.rec";
+    {
+        quorb::host::Recorder r;
+        std::string why;
+        ASSERT_TRUE(r.open(path, quorb::host::program_hash(a), why)) << why;
+        Input space;
+        space.keys = {{57, true}};
+        r.frame(space);
+        r.frame(Input{});
+        ASSERT_TRUE(r.finish());
+    }
+    std::string bytes = read_file(path);
+    write_file(path, bytes.substr(0, bytes.size() - 1));
+    quorb::host::RunOptions options;
+    options.replay = path;
+    Ran r = run(a, options);
+    std::remove(path.c_str());
+    EXPECT_TRUE(r.rep.error.empty()) << r.rep.error;
+    EXPECT_EQ(r.rep.stopped, "the replay ended (the recording was cut off)");
+    EXPECT_EQ(r.out, "1\n0\n");
+}
+
 TEST(HostReplay, EndsWhereTheRecordedRunWasEndedForTheUser) {
     // The recording run was ended by the runner (a close request the program
     // never took): the replay ends after the same frame.
@@ -229,7 +254,6 @@ TEST(HostReplay, RefusesFilesThatAreNoRecordingOfThisProgram) {
         {"PRINT \"hello\"\n", "not a recording of a run"},
         {other_version, "a recording of version 2; this runner reads version 1"},
         {other_program, "recorded from another program"},
-        {good.substr(0, good.size() - 1), "it stops without its end mark"},
         {good.substr(0, good.size() - 4), "broken recording: entry at byte 20 cannot be read"},
         {bad_kind, "broken recording: entry at byte 20 cannot be read"},
         {bad_key, "broken recording: entry at byte 20 cannot be read"},

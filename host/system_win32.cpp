@@ -238,9 +238,16 @@ private:
             case WM_SYSKEYDOWN:
                 if (!((static_cast<uint32_t>(lp) >> 30) & 1))  // not an auto-repeat
                     self->pending_.keys.push_back({key_code(lp), true});
+                // Alt and F10 are the program's keys, not the way into the
+                // window's menu; Alt+F4 still asks to close.
+                if (message == WM_SYSKEYDOWN && wp != VK_F4) return 0;
                 break;
             case WM_KEYUP:
-            case WM_SYSKEYUP: self->pending_.keys.push_back({key_code(lp), false}); break;
+            case WM_SYSKEYUP:
+                self->pending_.keys.push_back({key_code(lp), false});
+                if (message == WM_SYSKEYUP) return 0;
+                break;
+            case WM_SYSCHAR: return 0;
             case WM_CHAR: {
                 const auto c = static_cast<uint8_t>(wp);
                 if ((c >= 32 && c != 127) || c == '\r' || c == '\b' || c == '\t' || c == 27)

@@ -91,8 +91,6 @@ public:
             at = host_instruction(at, rep);
         }
         if (rep.error.empty()) rep.error = stage_.error();
-        rep.stopped = stage_.stop_reason();
-        rep.interrupted = stage_.interrupted();
         rep.banks_in_use = VM_UsedBankQuantity();
         rep.drew = drew_;
         if (drew_ && !display_.snapshot(rep.screen) && rep.error.empty()) rep.error = "cannot read the screen";
@@ -102,6 +100,8 @@ public:
         bool hold = rep.frames == 0 || !rep.ended;
         if (drew_ && rep.error.empty() && hold) stage_.hold();
         rep.shown = stage_.shown();
+        rep.stopped = stage_.stop_reason();
+        rep.interrupted = stage_.interrupted();
         if (!stage_.finish() && rep.error.empty()) rep.error = stage_.error();
         VM_DeleteProgram(p_);
         return rep;

@@ -181,6 +181,7 @@ void Stage::hold() {
     for (;;) {
         Input in = window_->poll();
         devices_.feed(in);
+        if (interrupted()) user_stop("interrupted");
         if (in.close_requests || in.lost || interrupted()) break;
         Pacer::sleep(1000 / Pacer::kDefaultRate);
         window_->present(display_);

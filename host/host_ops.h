@@ -72,6 +72,19 @@
     X(WINDOW, 3302, "WINDOW", "w", "", "i")                                                \
     X(MOUSE, 3303, "MOUSE", "w", "", "i")                                                  \
     X(LOAD_IMAGE, 3304, "LOAD_IMAGE", "ws", "", "is")                                      \
+    /* screens, keyboard and timing */                                                    \
+    X(OPEN_SCREEN, 3600, "OPEN_SCREEN", "rrrr", "OpenScreen", "-iiii")                     \
+    X(SCREEN_WIDTH, 3601, "SCREEN_WIDTH", "w", "ScreenWidth", "i")                         \
+    X(SCREEN_HEIGHT, 3602, "SCREEN_HEIGHT", "w", "ScreenHeight", "i")                      \
+    X(KEY_DOWN, 3610, "KEY_DOWN", "wr", "KeyDown", "ii")                                   \
+    X(KEY_HIT, 3611, "KEY_HIT", "wr", "KeyHit", "ii")                                      \
+    X(GET_KEY, 3612, "GET_KEY", "w", "GetKey", "i")                                        \
+    X(GET_CHAR, 3613, "GET_CHAR", "d", "GetChar$", "s")                                    \
+    X(FLUSH_KEYS, 3614, "FLUSH_KEYS", "", "FlushKeys", "-")                                \
+    X(FRAME_RATE, 3620, "FRAME_RATE", "r", "FrameRate", "-i")                              \
+    X(FPS, 3621, "FPS", "w", "FPS", "i")                                                   \
+    X(MILLISECS, 3630, "MILLISECS", "w", "Millisecs", "i")                                 \
+    X(DELAY, 3631, "DELAY", "r", "Delay", "-i")                                            \
     /* text in the runner's font; sounds from WAV files, channels, music */                \
     X(TEXT, 3700, "TEXT", "rrsrr", "Text", "-iisii")                                       \
     X(TEXT_WIDTH, 3701, "TEXT_WIDTH", "ws", "TextWidth", "is")                             \

@@ -16,7 +16,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: quorb_host [--trace] [--frames N] [--png PICTURE.png] PROGRAM.qasm\n";
+    std::cerr << "usage: quorb_host [--trace] [--frames N] [--png PICTURE.png] [--record FILE] [--replay FILE] [--show-fps] "
+                 "PROGRAM.qasm\n";
     return 2;
 }
 
@@ -38,6 +39,9 @@ int main(int argc, char **argv) {
         std::string arg = argv[i];
         if (arg == "--trace") options.trace = true;
         else if (arg == "--png" && i + 1 < argc) picture = argv[++i];
+        else if (arg == "--record" && i + 1 < argc) options.record = argv[++i];
+        else if (arg == "--replay" && i + 1 < argc) options.replay = argv[++i];
+        else if (arg == "--show-fps") options.show_rate = true;
         else if (arg == "--frames" && i + 1 < argc && (options.frames = std::atoi(argv[++i])) > 0) continue;
         else if (path.empty() && !arg.empty() && arg[0] != '-') path = arg;
         else return usage();
@@ -68,6 +72,9 @@ int main(int argc, char **argv) {
     std::error_code ec;
     const std::string written =
         std::filesystem::absolute(picture.empty() ? default_picture(path) : picture, ec).string();
+    // Recordings are named from where the command was given.
+    for (std::string *f : {&options.record, &options.replay})
+        if (!f->empty()) *f = std::filesystem::absolute(*f, ec).string();
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::current_path(folder, ec);
     if (ec) {
@@ -85,7 +92,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (rep.frames) std::cout << ", " << rep.frames << " frames";
-    std::cout << (rep.ended ? ", ended\n" : "\n");
+    std::cout << (rep.ended ? ", ended" : "") << (rep.stopped.empty() ? "" : ", stopped: " + rep.stopped) << "\n";
     if (rep.drew && !rep.graphics_bound)
         std::cerr << path << ": the VM found no graphics library; the drawing commands drew nothing\n";
     if (rep.drew && !rep.shown) {
@@ -96,5 +103,5 @@ int main(int argc, char **argv) {
         std::cout << "-- screen " << rep.screen.width << " x " << rep.screen.height << " written to " << written
                   << '\n';
     }
-    return 0;
+    return rep.interrupted ? 130 : 0;
 }

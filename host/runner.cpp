@@ -10,6 +10,7 @@
 #include "host_ops.h"
 #include "media.h"
 #include "presenter.h"
+#include "stage.h"
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
 
@@ -53,20 +54,12 @@ struct Libraries {
 class Runner {
 public:
     Runner(const Assembly &a, std::ostream &out, const RunOptions &options)
-        : a_(a), out_(out), trace_(options.trace), options_(options) {}
+        : a_(a), out_(out), trace_(options.trace), options_(options), stage_(options, out) {}
 
     RunReport go() {
         RunReport rep;
         rep.graphics_bound = libraries_.graphics_bound;
-        // A window shows the system's own DirectDraw where there is one.
-        if (!display_.open(options_.windowed)) {
-            rep.error = "cannot open the screen";
-            return rep;
-        }
-        if (!devices_.open(Display::kWidth, Display::kHeight, options_.title.c_str())) {
-            rep.error = "cannot make the window and mouse records";
-            return rep;
-        }
+        if (!stage_.open(a_, rep.error)) return rep;
         if (!make_strings()) {
             rep.error = "out of memory for the string banks";
             return rep;
@@ -84,7 +77,7 @@ public:
             VM_PokeFloatVariable(p_, static_cast<int32_t>(i), a_.float_init[i]);
 
         int32_t at = 0;
-        while (rep.error.empty() && !rep.ended && !frames_done(rep)) {
+        while (rep.error.empty() && !rep.ended && !frames_done(rep) && !stage_.stopping()) {
             int32_t from = at;
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
             ++rep.slices;
@@ -93,10 +86,12 @@ public:
                 out_ << "[slice " << rep.slices << ": " << from << " -> " << at << ", state "
                      << VM_GetLastExecutionState(p_) << ", " << VM_GetExecutedCycles(p_) << " cycles, stack "
                      << VM_GetStackCurrentSize(p_) << "]\n";
-            if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used: periodic work would go here
+            stage_.between_slices();
+            if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used
             ++rep.host_instructions;
             at = host_instruction(at, rep);
         }
+        if (rep.error.empty()) rep.error = stage_.error();
         rep.banks_in_use = VM_UsedBankQuantity();
         rep.drew = drew_;
         if (drew_ && !display_.snapshot(rep.screen) && rep.error.empty()) rep.error = "cannot read the screen";
@@ -104,18 +99,11 @@ public:
         // until the window is closed; a program that ran its frames to its
         // own end is done.
         bool hold = rep.frames == 0 || !rep.ended;
-        if (drew_ && rep.error.empty() && hold && show()) {
-            // The last picture stays up until the window is closed.
-            out_ << "-- shown in a window; close it to quit" << std::endl;
-            window_->present(display_);
-            for (;;) {
-                Input in = window_->poll();
-                devices_.feed(in);
-                if (in.close_requests) break;
-                window_->wait_frame();
-            }
-        }
-        rep.shown = window_ != nullptr;
+        if (drew_ && rep.error.empty() && hold) stage_.hold();
+        rep.shown = stage_.shown();
+        rep.stopped = stage_.stop_reason();
+        rep.interrupted = stage_.interrupted();
+        if (!stage_.finish() && rep.error.empty()) rep.error = stage_.error();
         VM_DeleteProgram(p_);
         return rep;
     }
@@ -137,29 +125,40 @@ private:
     bool frames_done(const RunReport &rep) const { return options_.frames > 0 && rep.frames >= options_.frames; }
 
     // The window, opened on first use; false for a headless run.
-    bool show() {
-        if (!options_.windowed) return false;
-        if (!window_ && !window_failed_) {
-            std::string why;
-            window_ = open_window(display_, options_.title, why);
-            if (!window_) {
-                window_failed_ = true;
-                out_ << "-- no window (" << why << "): running headless" << std::endl;
-            } else {
-                devices_.attach(*window_);
-            }
-        }
-        return window_ != nullptr;
-    }
+    bool show() { return stage_.show(); }
 
-    // FRAME: the screen goes to the window, then the frame's wait.
+    // FRAME: the screen goes to the window, the input to the program, then
+    // the frame's wait.
     void frame(RunReport &rep) {
         ++rep.frames;
         drew_ = true;
-        if (!show()) return;
-        window_->present(display_);
-        devices_.feed(window_->poll());
-        window_->wait_frame();
+        stage_.frame();
+    }
+
+    // The operands of a device instruction.
+    class DeviceOperands final : public Operands {
+    public:
+        explicit DeviceOperands(const Runner &r) : r_(r) {}
+        int32_t integer(int32_t k) const override { return r_.int_at(k); }
+        void put_integer(int32_t k, int32_t v) const override { r_.put_int(k, v); }
+        void put_text(int32_t k, const std::string &text) const override {
+            const int32_t d = r_.str(k);
+            if (text.empty()) return VM_StrLeft(d, d, 0);
+            const int32_t h = VM_NewStrFromPtr(text.c_str());
+            if (!VM_BankExist(h)) return;
+            VM_CopyStrToStr(d, h);
+            VM_Free(h);
+        }
+
+    private:
+        const Runner &r_;
+    };
+
+    int32_t device_instruction(int32_t code, RunReport &rep) {
+        int32_t n = stage_.instruction(code, DeviceOperands(*this));
+        if (n < 0) return unknown(code, rep);
+        if (code == HOST_OPEN_SCREEN) drew_ = true;
+        return stage_.error().empty() ? after(n) : at_;
     }
 
     // The operands of an INVOKE, read by the VM's value rules.
@@ -289,7 +288,9 @@ private:
         case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
         case HOST_LOAD_IMAGE: put_int(0, display_.load_image(str(1))); return after(2);
         case HOST_INVOKE: return invoke_export(at, rep);
-        default: return drawing(code, rep);
+        default:
+            if (code >= 3600 && code <= 3699) return device_instruction(code, rep);
+            return drawing(code, rep);
         }
     }
 
@@ -378,16 +379,15 @@ private:
     std::ostream &out_;
     bool trace_;
     const RunOptions &options_;
-    std::unique_ptr<Presenter> window_;
-    bool window_failed_ = false;
     std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
     int32_t at_ = 0;  // the host instruction being carried out
     // The display goes before the libraries close: its images and stand-in
     // objects are released while the banks that hold them still exist.
     Libraries libraries_;
-    Display display_;
-    Devices devices_;
+    Stage stage_;
+    Display &display_ = stage_.display();
+    Devices &devices_ = stage_.devices();
     Media media_;
     bool drew_ = false;
 };

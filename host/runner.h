@@ -19,6 +19,10 @@ struct RunOptions {
     // closed. Without a display the run goes on headless.
     bool windowed = false;
     std::string title = "Quorb";
+    bool show_rate = false;  // the frame rate the program gets, after the window's title
+    // Write each frame's input (and every clock reading) to this file; or
+    // feed the program the input of such a file instead of the user's.
+    std::string record, replay;
 };
 
 struct RunReport {
@@ -32,6 +36,11 @@ struct RunReport {
     int64_t frames = 0;  // FRAME instructions carried out
     bool shown = false;  // the screen went to a window
     bool ended = false;  // reached END
+    // Set when the runner ended the run at the user's request: the window
+    // closed (from outside, or a close request the program did not take),
+    // Ctrl-C, the end of a replay.
+    std::string stopped;
+    bool interrupted = false;  // by Ctrl-C
     std::string error;   // set when the run stopped on something the host cannot do
 };
 

@@ -111,6 +111,10 @@ STANDIN_API int32_t mouse_queued(dx::IDirectInputDevice *mouse);
 STANDIN_API bool mouse_acquired(dx::IDirectInputDevice *mouse);
 // Adds relative movement (x, y and wheel) to the next unqueued reading.
 STANDIN_API bool mouse_add_motion(dx::IDirectInputDevice *mouse, int32_t dx, int32_t dy, int32_t dz);
+// Sets the X and Y movement of the next unqueued reading (the wheel's is
+// kept): a host that follows an absolute pointer sets the distance from
+// where the program's pointer is to where the system's is.
+STANDIN_API bool mouse_set_motion(dx::IDirectInputDevice *mouse, int32_t dx, int32_t dy);
 // Button 0 to 3 held down or released from now on.
 STANDIN_API bool mouse_set_button(dx::IDirectInputDevice *mouse, int32_t button, bool down);
 

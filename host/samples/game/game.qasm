@@ -1,6 +1,7 @@
-; Gem Run: steer the ship with the mouse, catch the falling gems, keep clear
-; of the rocks. Three rocks and the game is over; a click starts it again.
-; The window's close button ends the program.
+; Gem Run: steer the ship with the mouse or the arrow keys, catch the
+; falling gems, keep clear of the rocks. Three rocks and the game is over; a
+; click, Space or Enter starts it again. Escape or the window's close button
+; ends the program.
 ;
 ; What it shows of the libraries: pictures loaded from the PNG files beside
 ; it, a tile map whose level is read from level.txt, pixel-exact collisions
@@ -133,6 +134,8 @@ new_game:
         MOVE    %lives, 3
         MOVE    %flash, 0
         MOVE    %was, 1                          ; a held button starts nothing
+        MOVE    %shipx, 320
+        MOVE    %shipy, 240
         MOVE    %i, 0
 spawn_all:
         GOSUB   spawn
@@ -147,8 +150,43 @@ frame:  INVOKE  Quorb_MouseUpdateInputState, %mouse
         AND     %down, %buttons, 1
         GT      %click, %down, %was
         MOVE    %was, %down
-        SUB     %sx, %mx, 16                     ; the ship is centred on the mouse
-        SUB     %sy, %my, 16
+        KEY_HIT %t, 57                           ; Space
+        OR      %click, %click, %t
+        KEY_HIT %t, 28                           ; Enter
+        OR      %click, %click, %t
+        KEY_HIT %t, 1                            ; Escape
+        JUMP_IF_ZERO %t, steer
+        JUMP    quit
+; The ship goes where the mouse went; the arrow keys move it 6 pixels a frame.
+steer:  INVOKE_TO %dx, Quorb_MouseMoveX, %mouse
+        INVOKE_TO %dy, Quorb_MouseMoveY, %mouse
+        OR      %t, %dx, %dy
+        JUMP_IF_ZERO %t, arrows
+        MOVE    %shipx, %mx
+        MOVE    %shipy, %my
+arrows: KEY_DOWN %t, 205                         ; right
+        KEY_DOWN %k, 203                         ; left
+        SUB     %t, %t, %k
+        MUL     %t, %t, 6
+        ADD     %shipx, %shipx, %t
+        KEY_DOWN %t, 208                         ; down
+        KEY_DOWN %k, 200                         ; up
+        SUB     %t, %t, %k
+        MUL     %t, %t, 6
+        ADD     %shipy, %shipy, %t
+        JUMP_IF_GT %shipx, -1, left_ok
+        MOVE    %shipx, 0
+left_ok:
+        JUMP_IF_LT %shipx, 640, right_ok
+        MOVE    %shipx, 639
+right_ok:
+        JUMP_IF_GT %shipy, -1, top_ok
+        MOVE    %shipy, 0
+top_ok: JUMP_IF_LT %shipy, 480, bottom_ok
+        MOVE    %shipy, 479
+bottom_ok:
+        SUB     %sx, %shipx, 16                  ; the ship is centred on its point
+        SUB     %sy, %shipy, 16
         BLIT    %back, 0, 0, 0
         JUMP_IF_ZERO %lives, game_over
 
@@ -210,7 +248,7 @@ game_over:
 show:   FRAME
         INVOKE_TO %close, Quorb_GetWindowClose, %window
         JUMP_IF_ZERO %close, frame
-        PRINT   "score", %score
+quit:   PRINT   "score", %score
         END
 
 no_pictures:

@@ -2,13 +2,17 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <vector>
 
 #include "quorb_bytecode.h"
+#include "crash_guard.h"
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
 #include "presenter.h"
+#include "printable.h"
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
 
@@ -85,6 +89,7 @@ public:
         int32_t at = 0;
         while (rep.error.empty() && !rep.ended && !frames_done(rep)) {
             int32_t from = at;
+            run_spot() = {at, 1};  // where a fault report says the program was
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
             ++rep.slices;
             rep.cycles += VM_GetExecutedCycles(p_);
@@ -94,7 +99,9 @@ public:
                      << VM_GetStackCurrentSize(p_) << "]\n";
             if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used: periodic work would go here
             ++rep.host_instructions;
+            run_spot() = {at, 0};
             at = host_instruction(at, rep);
+            if (!rep.error.empty()) rep.error_at = run_spot().offset;
         }
         rep.banks_in_use = VM_UsedBankQuantity();
         rep.drew = drew_;
@@ -286,7 +293,12 @@ private:
         case HOST_FRAME: frame(rep); return at + 1;
         case HOST_WINDOW: show(); put_int(0, devices_.window()); return after(1);
         case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
-        case HOST_LOAD_IMAGE: put_int(0, display_.load_image(str(1))); return after(2);
+        case HOST_LOAD_IMAGE: {
+            int32_t image = display_.load_image(str(1));
+            if (!image) picture_not_loaded(str(1));
+            put_int(0, image);
+            return after(2);
+        }
         case HOST_INVOKE: return invoke_export(at, rep);
         default: return drawing(code, rep);
         }
@@ -340,6 +352,16 @@ private:
         case HOST_SCROLL: Quorb_ImageScroll(i(0), i(1), i(2), i(3)); return after(4);
         default: return unknown(code, rep);
         }
+    }
+
+    // The handle stays 0 for the program to see; the user sees which file.
+    static void picture_not_loaded(int32_t name) {
+        const char *c = VM_StrFirstChrPtr(name);
+        std::string file = c ? std::string(c, static_cast<size_t>(VM_StrLen(name))) : std::string();
+        std::FILE *f = std::fopen(file.c_str(), "rb");
+        if (f) std::fclose(f);
+        std::cerr << "picture file \"" << printable(file) << "\" not loaded: "
+                  << (f ? "not a picture the loader reads (BMP, TGA, PNG)" : "no such file") << std::endl;
     }
 
     int32_t unknown(int32_t code, RunReport &rep) const {

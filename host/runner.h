@@ -33,6 +33,7 @@ struct RunReport {
     bool shown = false;  // the screen went to a window
     bool ended = false;  // reached END
     std::string error;   // set when the run stopped on something the host cannot do
+    int32_t error_at = -1;  // the code offset it stopped at
 };
 
 // Brings up the libraries (graphics tables, bank table), opens the display,

@@ -41,8 +41,8 @@ test-windows: windows
 VALGRIND := valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
             --errors-for-leak-kinds=definite,indirect,possible
 test-valgrind: linux
-	$(VALGRIND) build/linux-i386/bin/quorb_host host/samples/demo.qasm >/dev/null
-	$(VALGRIND) build/linux-i386/bin/quorb_host --png build/linux-i386/valgrind-draw.png host/samples/draw.qasm \
+	$(VALGRIND) build/linux-i386/bin/quorb run host/samples/demo.qasm >/dev/null
+	$(VALGRIND) build/linux-i386/bin/quorb run --png build/linux-i386/valgrind-draw.png host/samples/draw.qasm \
 	  >/dev/null
 
 # Each build installed into a fresh prefix, with hosts built against it
@@ -64,10 +64,27 @@ fuzz-smoke: bootstrap
 fuzz: bootstrap
 	$(MAKE) -C fuzz -j $(JOBS) long
 
-demo: linux
-	build/linux-i386/bin/quorb_host host/samples/demo.qasm
-	build/linux-i386/bin/quorb_host --png build/linux-i386/draw.png host/samples/draw.qasm
-	build/linux-i386/bin/quorb_host --png build/linux-i386/game.png --frames 120 host/samples/game/game.qasm
+# Builds only the runner (and the libraries it loads), quietly, runs the
+# samples headless and ends with what it made. The build's output is kept in
+# build/demo-build.log and shown only when the build fails.
+DEMO := build/linux-i386
+DEMO_RUN = $(DEMO)/bin/quorb run
+demo: bootstrap
+	@echo "demo: building quorb (output in build/demo-build.log)"
+	@mkdir -p build
+	@{ cmake --preset linux-i386 && cmake --build --preset linux-i386 --target quorb -j $(JOBS); } \
+	  >build/demo-build.log 2>&1 || { tail -40 build/demo-build.log; exit 1; }
+	@echo "demo: host/samples/demo.qasm"
+	@$(DEMO_RUN) host/samples/demo.qasm
+	@echo "demo: host/samples/draw.qasm"
+	@$(DEMO_RUN) --png $(DEMO)/draw.png host/samples/draw.qasm
+	@echo "demo: host/samples/game/game.qasm, 120 frames"
+	@$(DEMO_RUN) --png $(DEMO)/game.png --frames 120 host/samples/game/game.qasm
+	@echo "demo: made"
+	@echo "  $(DEMO)/bin/quorb       the runner: quorb run FILE (docs/quorb.md)"
+	@echo "  $(DEMO)/draw.png        the drawing sample's screen"
+	@echo "  $(DEMO)/game.png        the game after 120 frames"
+	@echo "  play the game in a window: $(DEMO)/bin/quorb run host/samples/game/game.qasm"
 
 bench: bootstrap
 	$(call build_preset,linux-i386)

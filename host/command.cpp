@@ -82,6 +82,16 @@ bool picture_path_ok(const std::string &path, std::string &why) {
     return true;
 }
 
+// The folder the command was started in comes back at the end of a run.
+struct WorkIn {
+    explicit WorkIn(fs::path p) : folder(std::move(p)) {}
+    ~WorkIn() {
+        std::error_code ec;
+        if (!folder.empty()) fs::current_path(folder, ec);
+    }
+    fs::path folder;
+};
+
 int load_status(LoadResult r) { return r == LoadResult::BAD_FILE ? EXIT_USAGE : EXIT_PROGRAM; }
 
 // The source position of a code offset, for messages: "file:line" or the
@@ -153,6 +163,7 @@ int run_command(const std::vector<std::string> &args, std::ostream &out, std::os
         written = fs::absolute(picture, ec).string();
     }
     fs::path folder = fs::path(path).parent_path();
+    WorkIn here(fs::current_path(ec));
     if (!folder.empty()) fs::current_path(folder, ec);
     if (ec) {
         err << printable(path) << ": cannot work in its folder: " << ec.message() << '\n';

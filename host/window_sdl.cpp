@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "presenter.h"
@@ -142,6 +143,12 @@ private:
 }  // namespace
 
 std::unique_ptr<Presenter> open_window(const Display &display, const std::string &title, std::string &why) {
+    // With no display named there is none to reach; asking anyway makes the
+    // system's client libraries print messages of their own.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        why = "no display";
+        return nullptr;
+    }
     auto w = std::make_unique<SdlWindow>();
     if (!w->open(Quorb_SurfaceWidth(display.screen()), Quorb_SurfaceHeight(display.screen()), title, why))
         return nullptr;

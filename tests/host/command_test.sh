@@ -2,12 +2,13 @@
 # The quorb command as a process: a program that pokes a bad address is
 # caught and reported with its source line and code offset, with what it
 # printed before kept and the crash status (3); the same from its compiled
-# file, which names the line through its line table; --help and --version.
+# file, which names the line through its line table; --help and --version;
+# on Linux, a run with no display says so in the runner's words only.
 #
-#   crash_test.sh WORKDIR QUORB [QUORB ARGS...]
+#   command_test.sh WORKDIR linux|windows QUORB [QUORB ARGS...]
 set -u
-work=$1
-shift
+work=$1 system=$2
+shift 2
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failed=0
 fail() { echo "FAIL: $*"; cat out.txt err.txt 2>/dev/null; failed=1; }
@@ -43,6 +44,14 @@ grep -q 'usage: quorb run' out.txt || fail "--help printed no usage"
 grep -q '^quorb [0-9]' out.txt || fail "--version printed no version"
 "${cmd[@]}" > out.txt 2> err.txt
 [ $? -eq 2 ] || fail "no arguments: not the usage status"
+
+if [ "$system" = linux ]; then
+    printf 'CLS 0x00FF00\nFRAME\nEND\n' > green.qasm
+    env -u DISPLAY -u WAYLAND_DISPLAY "${cmd[@]}" run green.qasm > out.txt 2> err.txt || fail "no display: status $?"
+    grep -q '^-- no window (no display): running headless' out.txt || fail "no display: not said"
+    [ -s err.txt ] && fail "no display: messages besides the runner's own"
+    [ -f green.png ] || fail "no display: no picture"
+fi
 
 [ $failed -eq 0 ] && echo "1 passed, 0 failed"
 exit $failed

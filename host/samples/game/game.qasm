@@ -10,6 +10,7 @@
 .stack 64
 
         WINDOW  %window
+        INVOKE  Quorb_SetWindowTitle, %window, "Gem Run"
         MOUSE   %mouse
         INVOKE  Quorb_MouseAquire, %mouse
         SCREEN  %screen
@@ -185,8 +186,9 @@ game_over:
         INK     150
         BOX     0, 0, 640, 480, 0x000000, 18
         INK     255
-        BOX     220, 200, 420, 280, 0xF0E0A0, 1
-        BOX     236, 232, 404, 248, 0xA03020, 2
+        BOX     140, 176, 500, 296, 0xF0E0A0, 1
+        MOVE    %gcolour, 0xF0E0A0
+        GOSUB   game_over_words
         JUMP_IF_ZERO %click, show
         JUMP    new_game
 
@@ -359,3 +361,81 @@ one_life:
         BLIT    %ship, %x, 6, 1
         ADD     %k, %k, 1
         JUMP    life
+
+; game_over_words: "GAME OVER" and "CLICK TO PLAY" in letters of boxes.
+game_over_words:
+        MOVE    %gsize, 6
+        MOVE    %gx, 158
+        MOVE    %gy, 196
+        MOVE    %glyph, 488158254               ; G
+        GOSUB   glyph
+        MOVE    %glyph, 589284910               ; A
+        GOSUB   glyph
+        MOVE    %glyph, 588830577               ; M
+        GOSUB   glyph
+        MOVE    %glyph, 1041284159              ; E
+        GOSUB   glyph
+        ADD     %gx, %gx, 36
+        MOVE    %glyph, 488162862               ; O
+        GOSUB   glyph
+        MOVE    %glyph, 145278513               ; V
+        GOSUB   glyph
+        MOVE    %glyph, 1041284159              ; E
+        GOSUB   glyph
+        MOVE    %glyph, 580372015               ; R
+        GOSUB   glyph
+        MOVE    %gsize, 3
+        MOVE    %gx, 203
+        MOVE    %gy, 262
+        MOVE    %glyph, 487622190               ; C
+        GOSUB   glyph
+        MOVE    %glyph, 1041269793              ; L
+        GOSUB   glyph
+        MOVE    %glyph, 474091662               ; I
+        GOSUB   glyph
+        MOVE    %glyph, 487622190               ; C
+        GOSUB   glyph
+        MOVE    %glyph, 588553521               ; K
+        GOSUB   glyph
+        ADD     %gx, %gx, 18
+        MOVE    %glyph, 138547359               ; T
+        GOSUB   glyph
+        MOVE    %glyph, 488162862               ; O
+        GOSUB   glyph
+        ADD     %gx, %gx, 18
+        MOVE    %glyph, 35112495                ; P
+        GOSUB   glyph
+        MOVE    %glyph, 1041269793              ; L
+        GOSUB   glyph
+        MOVE    %glyph, 589284910               ; A
+        GOSUB   glyph
+        MOVE    %glyph, 138553905               ; Y
+        GOSUB   glyph
+        RETURN
+
+; glyph: the 5 x 6 letter %glyph (bit 5 * row + column set where it is
+; drawn, from the top left) at %gx, %gy in boxes of %gsize, colour %gcolour;
+; %gx moves on by the letter and a gap.
+glyph:  MOVE    %gbits, %glyph
+        MOVE    %grow, 0
+glyph_row:
+        MOVE    %gcol, 0
+glyph_col:
+        AND     %gbit, %gbits, 1
+        DIV_INT %gbits, 2, %gbits
+        JUMP_IF_ZERO %gbit, glyph_next
+        MUL     %bx, %gcol, %gsize
+        ADD     %bx, %bx, %gx
+        MUL     %by, %grow, %gsize
+        ADD     %by, %by, %gy
+        ADD     %bx2, %bx, %gsize
+        ADD     %by2, %by, %gsize
+        BOX     %bx, %by, %bx2, %by2, %gcolour, 2
+glyph_next:
+        ADD     %gcol, %gcol, 1
+        JUMP_IF_LT %gcol, 5, glyph_col
+        ADD     %grow, %grow, 1
+        JUMP_IF_LT %grow, 6, glyph_row
+        MUL     %t, %gsize, 6
+        ADD     %gx, %gx, %t
+        RETURN

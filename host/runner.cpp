@@ -1,6 +1,7 @@
 #include "runner.h"
 
 #include <charconv>
+#include <iostream>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
+#include "language_ops.h"
 #include "presenter.h"
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
@@ -52,7 +54,8 @@ struct Libraries {
 class Runner {
 public:
     Runner(const Assembly &a, std::ostream &out, const RunOptions &options)
-        : a_(a), out_(out), trace_(options.trace), options_(options) {}
+        : a_(a), out_(out), trace_(options.trace), options_(options),
+          language_(a, out, options.input ? *options.input : std::cin) {}
 
     RunReport go() {
         RunReport rep;
@@ -77,6 +80,7 @@ public:
             rep.error = "out of memory";
             return rep;
         }
+        language_.bind(p_, &strings_);
         for (size_t i = 0; i < a_.code.size(); ++i) VM_PokeProgramMemory(p_, static_cast<int32_t>(i), a_.code[i]);
         for (size_t i = 0; i < a_.int_init.size(); ++i) VM_PokeIntVariable(p_, static_cast<int32_t>(i), a_.int_init[i]);
         for (size_t i = 0; i < a_.float_init.size(); ++i)
@@ -288,7 +292,9 @@ private:
         case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
         case HOST_LOAD_IMAGE: put_int(0, display_.load_image(str(1))); return after(2);
         case HOST_INVOKE: return invoke_export(at, rep);
-        default: return drawing(code, rep);
+        default:
+            if (LanguageOps::owns(code)) return language_.step(at, rep.error);
+            return drawing(code, rep);
         }
     }
 
@@ -363,6 +369,7 @@ private:
     Libraries libraries_;
     Display display_;
     Devices devices_;
+    LanguageOps language_;
     bool drew_ = false;
 };
 

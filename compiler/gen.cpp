@@ -1577,13 +1577,14 @@ private:
         if (result == '-' && !statement) fail(e.pos, "'" + std::string(h.basic) + "' gives no value");
         arg_count(e, n, "'" + std::string(h.basic) + "'");
         std::vector<Val> args;
-        bool any_float = false;
+        bool any_float = false, any_either = false;
         for (size_t i = 0; i < n; ++i) {
             Val v = expr(*e.args[i]);
             std::string what = "argument " + std::to_string(i + 1) + " of " + h.basic;
             if (params[i] == 'n') {
                 if (!v.t.numeric()) fail(e.args[i]->pos, what + " is a number");
                 any_float |= v.t.k == Type::FLOAT;
+                any_either = true;
             } else {
                 v = convert(v, letter_type(params[i]), e.args[i]->pos, what.c_str());
             }
@@ -1591,7 +1592,8 @@ private:
         }
         Val r;
         if (result != '-') {
-            Type rt = result == 'n' ? (any_float ? kFloat : kInt) : letter_type(result);
+            // 'n': a float unless every number it takes is an integer.
+            Type rt = result == 'n' ? (any_float || !any_either ? kFloat : kInt) : letter_type(result);
             r = temp(rt);
         }
         emit(h.code);

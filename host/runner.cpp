@@ -1,6 +1,7 @@
 #include "runner.h"
 
 #include <charconv>
+#include <iostream>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
+#include "language_ops.h"
 #include "presenter.h"
 #include "printable.h"
 #include "quorb_olvane.h"
@@ -56,7 +58,8 @@ struct Libraries {
 class Runner {
 public:
     Runner(const Assembly &a, std::ostream &out, const RunOptions &options)
-        : a_(a), out_(out), trace_(options.trace), options_(options) {}
+        : a_(a), out_(out), trace_(options.trace), options_(options),
+          language_(a, out, options.input ? *options.input : std::cin) {}
 
     RunReport go() {
         RunReport rep;
@@ -81,6 +84,7 @@ public:
             rep.error = "out of memory";
             return rep;
         }
+        language_.bind(p_, &strings_);
         for (size_t i = 0; i < a_.code.size(); ++i) VM_PokeProgramMemory(p_, static_cast<int32_t>(i), a_.code[i]);
         for (size_t i = 0; i < a_.int_init.size(); ++i) VM_PokeIntVariable(p_, static_cast<int32_t>(i), a_.int_init[i]);
         for (size_t i = 0; i < a_.float_init.size(); ++i)
@@ -300,7 +304,9 @@ private:
             return after(2);
         }
         case HOST_INVOKE: return invoke_export(at, rep);
-        default: return drawing(code, rep);
+        default:
+            if (LanguageOps::owns(code)) return language_.step(at, rep.error);
+            return drawing(code, rep);
         }
     }
 
@@ -385,6 +391,7 @@ private:
     Libraries libraries_;
     Display display_;
     Devices devices_;
+    LanguageOps language_;
     bool drew_ = false;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,8 @@ struct RunOptions {
     // closed. Without a display the run goes on headless.
     bool windowed = false;
     std::string title = "Quorb";
+    // Where the program's Input reads from (standard input when null).
+    std::istream *input = nullptr;
 };
 
 struct RunReport {

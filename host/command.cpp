@@ -180,7 +180,10 @@ int run_command(const std::vector<std::string> &args, std::ostream &out, std::os
         << " host instructions, " << rep.banks_in_use << " banks";
     if (!rep.error.empty()) {
         out << "\n" << std::flush;
-        err << where(program, path, rep.error_at) << ": stopped: " << rep.error << '\n';
+        // The language's run-time errors name their line themselves.
+        const std::string at = where(program, path, rep.error_at);
+        if (rep.error.rfind(at + ":", 0) == 0) err << printable(rep.error, 400) << '\n';
+        else err << at << ": stopped: " << printable(rep.error, 400) << '\n';
         return EXIT_PROGRAM;
     }
     if (rep.frames) out << ", " << rep.frames << " frames";

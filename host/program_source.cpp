@@ -93,7 +93,6 @@ LoadResult compile_source(const std::string &path, const std::string &text, Prog
         shown.help = printable(d.help, 400);
         std::string line = t == texts.end() ? std::string() : printable(source_line(t->second, d.line), 400);
         err << compiler::format(shown, line);
-        if (!line.empty() || !shown.help.empty()) err << '\n';
     }
     if (ok && image.files.empty()) image.files.push_back(path);
     return ok ? LoadResult::OK : LoadResult::BAD_PROGRAM;

@@ -1,7 +1,6 @@
 #include "runner.h"
 
 #include <charconv>
-#include <iostream>
 #include <cmath>
 #include <cstdio>
 #include <iostream>

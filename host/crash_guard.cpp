@@ -107,11 +107,6 @@ void on_signal(int sig, siginfo_t *info, void *) {
 
 }  // namespace
 
-RunSpot &run_spot() {
-    static RunSpot spot;
-    return spot;
-}
-
 size_t format_crash(char *buf, size_t size, const char *what, uintptr_t address, bool has_address) {
     Out o{buf, size};
     const RunSpot &spot = run_spot();

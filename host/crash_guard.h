@@ -18,7 +18,13 @@ struct RunSpot {
     volatile int32_t offset = -1;
     volatile int32_t in_slice = 0;
 };
-RunSpot &run_spot();
+inline RunSpot g_run_spot;
+inline RunSpot &run_spot() { return g_run_spot; }
+// Two stores, once per slice and per host instruction.
+inline void run_spot_at(int32_t offset, int32_t in_slice) {
+    g_run_spot.offset = offset;
+    g_run_spot.in_slice = in_slice;
+}
 
 inline constexpr int kCrashStatus = 3;
 

@@ -92,17 +92,17 @@ public:
         int32_t at = 0;
         while (rep.error.empty() && !rep.ended && !frames_done(rep)) {
             int32_t from = at;
-            run_spot() = {at, 1};  // where a fault report says the program was
+            run_spot_at(at, 1);  // where a fault report says the program was
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
             ++rep.slices;
-            rep.cycles += VM_GetExecutedCycles(p_);
+            rep.cycles += p_->executed_cycles;  // the record's fields: no call per host instruction
             if (trace_)
                 out_ << "[slice " << rep.slices << ": " << from << " -> " << at << ", state "
                      << VM_GetLastExecutionState(p_) << ", " << VM_GetExecutedCycles(p_) << " cycles, stack "
                      << VM_GetStackCurrentSize(p_) << "]\n";
-            if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used: periodic work would go here
+            if (p_->last_state == 1) continue;  // budget used: periodic work would go here
             ++rep.host_instructions;
-            run_spot() = {at, 0};
+            run_spot_at(at, 0);
             at = host_instruction(at, rep);
             if (!rep.error.empty()) rep.error_at = run_spot().offset;
         }
@@ -141,7 +141,9 @@ private:
         return true;
     }
 
-    int32_t word(int32_t at) const { return VM_PeekProgramMemory(p_, at); }
+    int32_t word(int32_t at) const {
+        return static_cast<uint32_t>(at) < a_.code.size() ? p_->code[at] : VM_PeekProgramMemory(p_, at);
+    }
 
     bool frames_done(const RunReport &rep) const { return options_.frames > 0 && rep.frames >= options_.frames; }
 

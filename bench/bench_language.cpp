@@ -117,10 +117,11 @@ std::string lua_string(long n) {
 
 // ---- the compile measure: a generated program of about `lines` lines -----
 
-// Procedures of 13 lines each, then a main program calling some of them.
+// Procedures of 13 lines each, then a main program of a line per procedure
+// that calls it (every procedure is used: no warnings).
 std::string basic_big(long lines) {
     std::string s;
-    long n = lines / 13;
+    long n = lines / 14;
     for (long k = 0; k < n; ++k) {
         const std::string f = "F" + std::to_string(k);
         s += "Function " + f + "(a As Integer, b As Integer) As Integer\n"
@@ -138,13 +139,13 @@ std::string basic_big(long lines) {
              "End Function\n";
     }
     s += "Dim total As Integer\n";
-    for (long k = 0; k < n; k += 97) s += "total = total + F" + std::to_string(k) + "(" + std::to_string(k) + ", 2)\n";
+    for (long k = 0; k < n; ++k) s += "total = total + F" + std::to_string(k) + "(" + std::to_string(k) + ", 2)\n";
     s += "Print total\n";
     return s;
 }
 std::string lua_big(long lines) {
     std::string s;
-    long n = lines / 13;
+    long n = lines / 14;
     for (long k = 0; k < n; ++k) {
         const std::string f = "F" + std::to_string(k);
         s += "function " + f + "(a, b)\n"
@@ -162,7 +163,7 @@ std::string lua_big(long lines) {
              "end\n";
     }
     s += "local total = 0\n";
-    for (long k = 0; k < n; k += 97) s += "total = total + F" + std::to_string(k) + "(" + std::to_string(k) + ", 2)\n";
+    for (long k = 0; k < n; ++k) s += "total = total + F" + std::to_string(k) + "(" + std::to_string(k) + ", 2)\n";
     s += "print(total)\n";
     return s;
 }
@@ -245,8 +246,8 @@ bool prepare() {
     fs::create_directories(g_dir);
     write(g_dir / "big.bas", basic_big(kCompileLines));
     write(g_dir / "big.lua", lua_big(kCompileLines));
-    write(g_dir / "tiny.bas", basic_big(13));
-    write(g_dir / "tiny.lua", lua_big(13));
+    write(g_dir / "tiny.bas", basic_big(14));
+    write(g_dir / "tiny.lua", lua_big(14));
     bool ok = true;
     for (const Algorithm &a : algorithms()) {
         for (auto [size, n] : {std::pair<const char *, long>{"big", a.big}, {"small", a.small}}) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "assembler.h"
 #include "printable.h"
@@ -57,31 +58,39 @@ bool blank(const std::string &text) {
 }
 
 #if defined(QUORB_HOST_COMPILER)
-// Line `line` (1-based) of text, without its line end.
-std::string source_line(const std::string &text, int line) {
-    size_t start = 0;
-    for (int k = 1; k < line; ++k) {
-        start = text.find('\n', start);
-        if (start == std::string::npos) return {};
-        ++start;
+// A source's text with where each of its lines starts, found once: a run
+// with many diagnostics looks each line up directly.
+struct SourceText {
+    std::string text;
+    std::vector<size_t> starts;
+    explicit SourceText(std::string t) : text(std::move(t)) {
+        starts.push_back(0);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') starts.push_back(i + 1);
     }
-    size_t end = text.find('\n', start);
-    std::string s = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!s.empty() && s.back() == '\r') s.pop_back();
-    return s;
-}
+    // Line `line` (1-based), without its line end.
+    std::string line(int line) const {
+        if (line < 1 || static_cast<size_t>(line) > starts.size()) return {};
+        size_t start = starts[static_cast<size_t>(line) - 1];
+        size_t end = text.find('\n', start);
+        std::string s = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!s.empty() && s.back() == '\r') s.pop_back();
+        return s;
+    }
+};
 
 LoadResult compile_source(const std::string &path, const std::string &text, ProgramImage &image,
                           std::ostream &err) {
     // Included files are found beside the file that names them; their texts
     // are kept for the source lines of the diagnostics.
-    std::map<std::string, std::string> texts{{path, text}};
+    std::map<std::string, SourceText> texts;
+    texts.emplace(path, SourceText(text));
     compiler::ReadFile read = [&texts](const std::string &name, const std::string &from, std::string &out) {
         fs::path p(name);
         if (p.is_relative()) p = fs::path(from).parent_path() / p;
         std::string why;
         if (!read_file(p.string(), out, why) || looks_binary(out)) return false;
-        texts[name] = out;
+        texts.insert_or_assign(name, SourceText(out));
         return true;
     };
     std::vector<compiler::Diagnostic> diagnostics;
@@ -91,7 +100,7 @@ LoadResult compile_source(const std::string &path, const std::string &text, Prog
         compiler::Diagnostic shown = d;
         shown.message = printable(d.message, 400);
         shown.help = printable(d.help, 400);
-        std::string line = t == texts.end() ? std::string() : printable(source_line(t->second, d.line), 400);
+        std::string line = t == texts.end() ? std::string() : printable(t->second.line(d.line), 400);
         err << compiler::format(shown, line);
     }
     if (ok && image.files.empty()) image.files.push_back(path);

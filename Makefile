@@ -80,11 +80,17 @@ demo: bootstrap
 	@$(DEMO_RUN) --png $(DEMO)/draw.png host/samples/draw.qasm
 	@echo "demo: host/samples/game/game.qasm, 120 frames"
 	@$(DEMO_RUN) --png $(DEMO)/game.png --frames 120 host/samples/game/game.qasm
+	@echo "demo: the BASIC samples"
+	@$(DEMO_RUN) host/samples/console.bas
+	@for s in bounce paint tiles; do $(DEMO_RUN) --png $(DEMO)/$$s.png --frames 120 host/samples/$$s.bas | tail -1; done
+	@$(DEMO_RUN) --png $(DEMO)/game-bas.png --frames 120 host/samples/game/game.bas | tail -1
 	@echo "demo: made"
-	@echo "  $(DEMO)/bin/quorb       the runner: quorb run FILE (docs/quorb.md)"
-	@echo "  $(DEMO)/draw.png        the drawing sample's screen"
-	@echo "  $(DEMO)/game.png        the game after 120 frames"
-	@echo "  play the game in a window: $(DEMO)/bin/quorb run host/samples/game/game.qasm"
+	@echo "  $(DEMO)/bin/quorb        the runner: quorb run FILE (docs/quorb.md)"
+	@echo "  $(DEMO)/draw.png         the drawing sample's screen"
+	@echo "  $(DEMO)/game.png         the game (text form) after 120 frames"
+	@echo "  $(DEMO)/game-bas.png     the game in BASIC after 120 frames (the same picture)"
+	@echo "  $(DEMO)/bounce.png, paint.png, tiles.png   the BASIC toys after 120 frames"
+	@echo "  play in a window: $(DEMO)/bin/quorb run host/samples/game/game.bas (or bounce.bas, paint.bas, tiles.bas)"
 
 bench: bootstrap
 	$(call build_preset,linux-i386)

@@ -167,6 +167,8 @@ private:
     void frame(RunReport &rep) {
         ++rep.frames;
         drew_ = true;
+        if (options_.watch) options_.watch(rep.frames, display_);
+        if (options_.script) devices_.feed(options_.script(rep.frames));
         if (!show()) return;
         window_->present(display_);
         devices_.feed(window_->poll());

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
 
 #include "assembler.h"
 #include "display.h"
+#include "presenter.h"
 
 namespace quorb::host {
 
@@ -22,6 +24,11 @@ struct RunOptions {
     std::string title = "Quorb";
     // Where the program's Input reads from (standard input when null).
     std::istream *input = nullptr;
+    // For tests: what the user does in frame n (from 1), fed at its FRAME
+    // (headless too) before the program reads it; and each frame's screen,
+    // shown to a watcher at its FRAME.
+    std::function<Input(int64_t frame)> script;
+    std::function<void(int64_t frame, const Display &screen)> watch;
 };
 
 struct RunReport {

@@ -1,0 +1,85 @@
+// The game in BASIC plays exactly as the game in the text form: both are fed
+// the same scripted mouse, frame by frame, and every frame's screen and all
+// they print must be the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+
+#include "program_source.h"
+#include "runner.h"
+
+namespace quorb::test {
+namespace {
+
+// The hand on the mouse: sweeps left and right at changing speeds and up
+// and down, and clicks now and then (held for three frames, as a hand does),
+// which starts a new game after game over.
+host::Input hand(int64_t frame) {
+    host::Input in;
+    const int64_t phase = frame % 240;
+    in.move_x = phase < 120 ? static_cast<int32_t>(phase % 13) - 3 : 3 - static_cast<int32_t>(phase % 11);
+    in.move_y = (frame / 90) % 2 ? 2 : -2;
+    if (frame % 150 < 3) in.buttons[0] = 128;
+    return in;
+}
+
+struct Played {
+    std::vector<uint64_t> frames;  // a hash of each frame's screen
+    std::string output;
+    bool ended = false;
+    std::string error;
+};
+
+uint64_t hash(const host::Picture &p) {
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(p.rgb.data()), p.rgb.size()));
+}
+
+Played play(const std::string &file, int32_t frames) {
+    Played result;
+    ProgramImage image;
+    std::ostringstream messages;
+    if (host::load_program(file, image, messages) != host::LoadResult::OK) {
+        result.error = messages.str();
+        return result;
+    }
+    std::ostringstream out;
+    host::RunOptions options;
+    options.frames = frames;
+    options.script = hand;
+    options.watch = [&](int64_t, const host::Display &screen) {
+        host::Picture p;
+        result.frames.push_back(screen.snapshot(p) ? hash(p) : 0);
+    };
+    host::RunReport rep = host::run(image, out, options);
+    result.output = out.str();
+    result.error = rep.error;
+    return result;
+}
+
+TEST(Game, TheBasicGamePlaysAsTheTextForm) {
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(std::string(QUORB_SAMPLES) + "/game");  // the pictures and the level
+    const int32_t frames = 3000;
+    Played text = play("game.qasm", frames);
+    Played basic = play("game.bas", frames);
+    std::filesystem::current_path(was);
+    ASSERT_EQ(text.error, "");
+    ASSERT_EQ(basic.error, "");
+    ASSERT_EQ(text.frames.size(), static_cast<size_t>(frames));
+    ASSERT_EQ(basic.frames.size(), text.frames.size());
+    for (size_t i = 0; i < text.frames.size(); ++i)
+        ASSERT_EQ(basic.frames[i], text.frames[i]) << "the screens differ at frame " << i + 1;
+    EXPECT_EQ(basic.output, text.output);
+    // The script played the game: gems caught, rocks hit, a game lost and
+    // one started again by a click.
+    EXPECT_NE(text.output.find("gem, score"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("hit by a rock, lives 0"), std::string::npos) << text.output;
+    size_t after_over = text.output.find("hit by a rock, lives 0");
+    EXPECT_NE(text.output.find("gem, score 1", after_over), std::string::npos) << text.output;
+}
+
+}  // namespace
+}  // namespace quorb::test

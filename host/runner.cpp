@@ -102,6 +102,12 @@ public:
                      << VM_GetStackCurrentSize(p_) << "]\n";
             if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used: periodic work would go here
             ++rep.host_instructions;
+            // The language's run time first: array and record access is the
+            // hot path of compiled programs.
+            if (LanguageOps::owns(p_->code[at])) {
+                at = language_.step(at, rep.error);
+                continue;
+            }
             at = host_instruction(at, rep);
         }
         rep.banks_in_use = VM_UsedBankQuantity();

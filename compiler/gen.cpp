@@ -1862,7 +1862,7 @@ private:
         place(f.entry);
         line_entry(d.pos);
         int int_list = new_list(), spill_list = new_list(), clear_list = new_list(), string_list = new_list();
-        size_t frame_at = 0;
+        size_t frame_at = 0, spill_at = 0, unspill_at = 0;
         if (f.recursive) {
             // depth += frame; stop before the VM stack would overflow.
             arith(op::ADD_INT, var_val(kInt, depth_), var_val(kInt, depth_), const_int(0));
@@ -1870,6 +1870,7 @@ private:
             depth_check();
             emit(op::SAVE_LOCALS);
             emit_list(int_list);
+            spill_at = code_.size();
             emit(host::HOST_SPILL);
             emit_list(spill_list);
         }
@@ -1894,6 +1895,7 @@ private:
         if (f.recursive) {
             emit(op::RESTORE_LOCALS);
             emit_list(int_list);
+            unspill_at = code_.size();
             emit(host::HOST_UNSPILL);
             emit_list(spill_list);
             emit(op::SUB_INT);
@@ -1925,6 +1927,16 @@ private:
         for (int32_t i : scope.strings) {
             lists_[spill_list].push_back({op::KIND_STRING, i});
             if (!param_strings.count(i) || f.recursive) lists_[string_list].push_back({op::KIND_STRING, i});
+        }
+        if (f.recursive && lists_[spill_list].empty()) {
+            // No floats or Strings to keep: the spills become jumps over themselves.
+            for (size_t at : {spill_at, unspill_at}) {
+                code_[at] = op::JUMP;
+                code_[at + 1] = static_cast<int32_t>(at + 2);
+                list_fixups_.erase(std::remove_if(list_fixups_.begin(), list_fixups_.end(),
+                                                  [&](auto &p) { return p.first == at + 1; }),
+                                   list_fixups_.end());
+            }
         }
         if (lists_[string_list].empty()) {
             // Nothing to empty: the instruction becomes a jump over itself.

@@ -91,6 +91,10 @@ public:
 
         int32_t at = 0;
         while (rep.error.empty() && !rep.ended && !frames_done(rep)) {
+            if (options_.slice_limit > 0 && rep.slices >= options_.slice_limit) {
+                rep.error = "the run reached its limit of " + std::to_string(options_.slice_limit) + " slices";
+                break;
+            }
             int32_t from = at;
             run_spot_at(at, 1);  // where a fault report says the program was
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
@@ -103,6 +107,13 @@ public:
             if (p_->last_state == 1) continue;  // budget used: periodic work would go here
             ++rep.host_instructions;
             run_spot_at(at, 0);
+            // The language's run time first: array and record access is the
+            // hot path of compiled programs.
+            if (LanguageOps::owns(p_->code[at])) {
+                at = language_.step(at, rep.error);
+                if (!rep.error.empty()) rep.error_at = run_spot().offset;
+                continue;
+            }
             at = host_instruction(at, rep);
             if (!rep.error.empty()) rep.error_at = run_spot().offset;
         }

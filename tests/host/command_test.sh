@@ -38,6 +38,20 @@ check_crash "${cmd[@]}" run crash.qasm
 mv crash.qasm elsewhere.qasm  # the compiled file runs without its source
 check_crash "${cmd[@]}" run crash.qrb
 
+# The same from BASIC: the line table of the compiled source names the line.
+cat > poke.bas <<'PROGRAM'
+Print "before"
+address = 16
+PokeINT address, 5
+Print "after"
+PROGRAM
+"${cmd[@]}" run poke.bas > out.txt 2> err.txt
+status=$?
+tr -d '\r' < err.txt > err.clean
+[ $status -eq 3 ] || fail "poke.bas: status $status, not 3"
+grep -q '^poke.bas:3: the program crashed: a memory access fault' err.clean || fail "poke.bas: no report of line 3"
+grep -q '^before' out.txt || fail "poke.bas: the output before the crash was lost"
+
 "${cmd[@]}" --help > out.txt 2> err.txt || fail "--help: status $?"
 grep -q 'usage: quorb run' out.txt || fail "--help printed no usage"
 "${cmd[@]}" --version > out.txt 2> err.txt || fail "--version: status $?"

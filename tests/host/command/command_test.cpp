@@ -71,6 +71,9 @@ TEST_F(Command, UsageAndFileErrorsGiveTheirStatusAndMessage) {
     put(at("binary.qasm"), binary);
     put(at("escape.qasm"), std::string(40, '\n') + "FROB\x1b[2J\x07\xc3\x28x 1\n");
     std::filesystem::create_directory(at("folder.qasm"));
+    put(at("good.bas"), "x = 2\nPrint x * 21\n");
+    put(at("bad.bas"), "x = 1\ny = (2 +\nPrint x\nz = 3 *\n");
+    put(at("warn.bas"), "Dim unused\nPrint 1\n");
     const std::string good = at("good.qasm");
 
     struct Case {
@@ -98,6 +101,12 @@ TEST_F(Command, UsageAndFileErrorsGiveTheirStatusAndMessage) {
         {{"check", at("bad.qasm")}, 1, "line 2: unknown instruction: FROB"},
         {{"check", at("escape.qasm")}, 1, "line 41: unknown instruction: FROB\\x1b[2J\\x07\\xc3(x"},
         {{"check", good}, 0, nullptr},
+        {{"check", at("good.bas")}, 0, nullptr},
+        {{"check", at("warn.bas")}, 0, "warn.bas:1:5: warning:"},
+        // several errors in one run, each with its line, column and caret
+        {{"check", at("bad.bas")}, 1, "bad.bas:2:9: error:"},
+        {{"check", at("bad.bas")}, 1, "bad.bas:4:8: error:"},
+        {{"run", at("bad.bas")}, 1, "y = (2 +\n        ^\n"},
     };
     for (const Case &c : cases) {
         std::string line;
@@ -152,6 +161,26 @@ TEST_F(Command, BuildThenRunGivesWhatRunningTheSourceGives) {
     EXPECT_EQ(get(at("compiled.png")), get(at("source.png")));
     EXPECT_GT(get(at("source.png")).size(), 100u);
     EXPECT_EQ(quorb({"check", at("prog.qrb")}).status, 0);
+}
+
+TEST_F(Command, ABasicProgramBuiltThenRunGivesWhatItsSourceGives) {
+    put(at("prog.bas"),
+        "Function twice$(s$)\n Return s$ + s$\nEnd Function\n"
+        "For i = 1 To 3: Print twice$(Str$(i)); \" \";: Next\nPrint\n"
+        "Cls &H203040\nCircle 100, 100, 40, &HFF0000, 0\n");
+    Outcome source = quorb({"run", at("prog.bas"), "--png", at("source.png")});
+    ASSERT_EQ(source.status, 0) << source.err;
+    ASSERT_EQ(quorb({"build", at("prog.bas"), "-o", at("prog.qrb")}).status, 0);
+    std::filesystem::remove(at("prog.bas"));
+    Outcome compiled = quorb({"run", at("prog.qrb"), "--png", at("compiled.png")});
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    EXPECT_NE(source.out.find("11 22 33 \n"), std::string::npos) << source.out;
+    auto body = [](const std::string &out) {
+        std::string b = program_output(out);
+        return b.substr(0, b.find("-- screen"));
+    };
+    EXPECT_EQ(body(compiled.out), body(source.out));
+    EXPECT_EQ(get(at("compiled.png")), get(at("source.png")));
 }
 
 TEST_F(Command, ABrokenCompiledFileIsRefused) {

@@ -152,6 +152,8 @@ Do
   If Not restarted Then Frame
 Loop Until GetWindowClose(w)
 Print "score "; score
+TPD_Free flashMode                     ' the graphics library's records
+FreeSurfaceDesc shipDesc
 End
 
 ' ---- procedures -----------------------------------------------------------

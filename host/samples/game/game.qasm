@@ -196,6 +196,8 @@ show:   FRAME
         INVOKE_TO %close, Quorb_GetWindowClose, %window
         JUMP_IF_ZERO %close, frame
         PRINT   "score", %score
+        INVOKE  TPD_Free, %flash_mode              ; the graphics library's records
+        INVOKE  Olvane_FreeSurfaceDesc, %ship_desc
         END
 
 no_pictures:

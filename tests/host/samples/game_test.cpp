@@ -15,9 +15,12 @@ namespace {
 
 // The hand on the mouse: sweeps left and right at changing speeds and up
 // and down, and clicks now and then (held for three frames, as a hand does),
-// which starts a new game after game over.
+// which starts a new game after game over. At the last frame the window's
+// close button: the game ends by itself (and frees what it made).
+constexpr int64_t kFrames = 3000;
 host::Input hand(int64_t frame) {
     host::Input in;
+    in.close_requests = frame == kFrames;
     const int64_t phase = frame % 240;
     in.move_x = phase < 120 ? static_cast<int32_t>(phase % 13) - 3 : 3 - static_cast<int32_t>(phase % 11);
     in.move_y = (frame / 90) % 2 ? 2 : -2;
@@ -37,7 +40,7 @@ uint64_t hash(const host::Picture &p) {
         std::string_view(reinterpret_cast<const char *>(p.rgb.data()), p.rgb.size()));
 }
 
-Played play(const std::string &file, int32_t frames) {
+Played play(const std::string &file) {
     Played result;
     ProgramImage image;
     std::ostringstream messages;
@@ -47,7 +50,6 @@ Played play(const std::string &file, int32_t frames) {
     }
     std::ostringstream out;
     host::RunOptions options;
-    options.frames = frames;
     options.script = hand;
     options.watch = [&](int64_t, const host::Display &screen) {
         host::Picture p;
@@ -56,19 +58,20 @@ Played play(const std::string &file, int32_t frames) {
     host::RunReport rep = host::run(image, out, options);
     result.output = out.str();
     result.error = rep.error;
+    result.ended = rep.ended;
     return result;
 }
 
 TEST(Game, TheBasicGamePlaysAsTheTextForm) {
     const std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(std::string(QUORB_SAMPLES) + "/game");  // the pictures and the level
-    const int32_t frames = 3000;
-    Played text = play("game.qasm", frames);
-    Played basic = play("game.bas", frames);
+    Played text = play("game.qasm");
+    Played basic = play("game.bas");
     std::filesystem::current_path(was);
     ASSERT_EQ(text.error, "");
     ASSERT_EQ(basic.error, "");
-    ASSERT_EQ(text.frames.size(), static_cast<size_t>(frames));
+    EXPECT_TRUE(text.ended && basic.ended);  // by the close button at the last frame
+    ASSERT_EQ(text.frames.size(), static_cast<size_t>(kFrames));
     ASSERT_EQ(basic.frames.size(), text.frames.size());
     for (size_t i = 0; i < text.frames.size(); ++i)
         ASSERT_EQ(basic.frames[i], text.frames[i]) << "the screens differ at frame " << i + 1;

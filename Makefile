@@ -36,7 +36,8 @@ test-asan: linux-asan
 test-windows: windows
 	ctest --preset windows-i686 -j $(JOBS)
 
-# The demo host under memcheck on both samples: any invalid read or write, or
+# The runner under memcheck on samples of both forms (the BASIC ones through
+# the compiler and the language's run time): any invalid read or write, or
 # any leak, fails the run.
 VALGRIND := valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
             --errors-for-leak-kinds=definite,indirect,possible
@@ -44,6 +45,9 @@ test-valgrind: linux
 	$(VALGRIND) build/linux-i386/bin/quorb run host/samples/demo.qasm >/dev/null
 	$(VALGRIND) build/linux-i386/bin/quorb run --png build/linux-i386/valgrind-draw.png host/samples/draw.qasm \
 	  >/dev/null
+	$(VALGRIND) build/linux-i386/bin/quorb run host/samples/console.bas >/dev/null
+	$(VALGRIND) build/linux-i386/bin/quorb run --png build/linux-i386/valgrind-bounce.png --frames 30 \
+	  host/samples/bounce.bas >/dev/null
 
 # Each build installed into a fresh prefix, with hosts built against it
 # (scripts/install-test).

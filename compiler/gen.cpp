@@ -924,10 +924,14 @@ private:
         block(s.blocks[0]);
         loops_.pop_back();
         line_entry(s.end_pos);
-        emit(op::ADD);
-        emit_ref(c);
-        emit_ref(c);
-        emit_ref(step);
+        if (counter.t.k == Type::INT && step.t.k == Type::INT) {
+            arith(op::ADD_INT, c, c, step);
+        } else {
+            emit(op::ADD);
+            emit_ref(c);
+            emit_ref(c);
+            emit_ref(step);
+        }
         jump(top);
         place(exit);
     }

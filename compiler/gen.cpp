@@ -1920,9 +1920,16 @@ private:
             Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             (st.k == Type::FLOAT ? param_floats : st.k == Type::STRING ? param_strings : param_ints).insert(f.params[i]);
         }
+        // A procedure that cannot recurse keeps its arrays' and records' banks
+        // from one call to the next, so that the next Dim frees them.
+        std::set<int32_t> banks;
+        if (!f.recursive)
+            for (auto &p : scope.vars)
+                if (p.second.kind == Var::ARRAY || (p.second.kind == Var::RECORD && !param_ints.count(p.second.index)))
+                    banks.insert(p.second.index);
         for (int32_t i : scope.ints) {
             lists_[int_list].push_back({op::KIND_INT, i});
-            if (!param_ints.count(i) || f.recursive) lists_[clear_list].push_back({op::KIND_INT, i});
+            if ((!param_ints.count(i) || f.recursive) && !banks.count(i)) lists_[clear_list].push_back({op::KIND_INT, i});
         }
         for (int32_t i : scope.floats) {
             lists_[spill_list].push_back({op::KIND_FLOAT, i});

@@ -816,26 +816,104 @@ private:
         for (int t : targets) emit_target(t);
     }
 
-    // Jumps to `to` when cond is false (or true, with when_true).
+    // Jumps to `to` when cond is false (or true, with when_true). A jump
+    // back (a loop's test at its bottom) is always a counted instruction, so
+    // that every loop uses up the slice budget.
     void cond_jump(const Expr &cond, int to, bool when_true) {
+        bool back = labels_[static_cast<size_t>(to)] >= 0;
+        const std::string &o = cond.name;
+        if (cond.k == Expr::BINARY && (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=")) {
+            Val a = expr(*cond.args[0]), b = expr(*cond.args[1]);
+            if (a.t.k == Type::INT && b.t.k == Type::INT && !(a.c && b.c) && int_branch(o, a, b, to, when_true, back)) return;
+            branch_on(compare(o, a, b, cond.pos), to, when_true, back);
+            return;
+        }
         Val v = expr(cond);
         if (!v.t.numeric()) fail(cond.pos, "a condition is a number (0 is false), not " + article(v.t));
+        branch_on(v, to, when_true, back);
+    }
+
+    void branch_on(const Val &v, int to, bool when_true, bool back) {
         if (v.c) {
             bool truth = v.t.k == Type::INT ? v.i != 0 : v.f != 0.0f;
             if (truth == when_true) jump(to);
             return;
         }
         if (when_true) {
-            Val n = temp(kInt);
-            emit(op::NOT);
-            emit_ref(n);
+            // Non-zero (a Float exactly so): over the jump when it is zero.
+            int skip = new_label();
+            emit(op::JUMP_IF_ZERO);
             emit_ref(v);
-            v = n;
+            emit_target(skip);
+            jump(to);
+            place(skip);
+            return;
         }
-        // A float condition is true unless it is exactly zero.
-        emit(v.t.k == Type::FLOAT ? op::JUMP_IF_ZERO : op::JUMP_IF_FALSE);
-        emit_ref(v);
+        if (!back) {
+            emit(op::JUMP_IF_ZERO);
+            emit_ref(v);
+            emit_target(to);
+            return;
+        }
+        Val t = v;
+        if (v.t.k == Type::FLOAT) {
+            t = temp(kInt);
+            emit(op::NE);
+            emit_ref(t);
+            emit_ref(v);
+            emit_ref(const_float(0.0f));
+        }
+        emit(op::JUMP_IF_FALSE);
+        emit_ref(t);
         emit_target(to);
+    }
+
+    // Integer tests without a comparison instruction: equality through the
+    // difference, order against a constant (exact while the constant stays
+    // below 2^24, where single precision holds every integer near it).
+    bool int_branch(const std::string &o, Val a, Val b, int to, bool when_true, bool back) {
+        if (o == "=" || o == "<>") {
+            Val d;
+            if (b.c && b.i == 0) d = a;
+            else if (a.c && a.i == 0) d = b;
+            else {
+                d = temp(kInt);
+                arith(op::SUB_INT, d, a, b);
+            }
+            bool jump_when_equal = (o == "=") == when_true;
+            if (jump_when_equal) {
+                emit(back ? op::JUMP_IF_FALSE : op::JUMP_IF_ZERO);
+                emit_ref(d);
+                emit_target(to);
+            } else {
+                int skip = new_label();
+                emit(op::JUMP_IF_ZERO);
+                emit_ref(d);
+                emit_target(skip);
+                jump(to);
+                place(skip);
+            }
+            return true;
+        }
+        std::string rel = o;
+        if (a.c) {
+            std::swap(a, b);
+            rel = rel == "<" ? ">" : rel == ">" ? "<" : rel == "<=" ? ">=" : "<=";
+        }
+        if (!b.c) return false;
+        if (!when_true) rel = rel == "<" ? ">=" : rel == ">" ? "<=" : rel == "<=" ? ">" : "<";
+        int64_t c = b.i;
+        int32_t opc;
+        if (rel == "<") opc = op::JUMP_IF_LT;
+        else if (rel == "<=") opc = op::JUMP_IF_LT, c += 1;
+        else if (rel == ">") opc = op::JUMP_IF_GT;
+        else opc = op::JUMP_IF_GT, c -= 1;
+        if (c <= -16777216 || c >= 16777216) return false;
+        emit(opc);
+        emit_ref(a);
+        emit_ref(const_int(static_cast<int32_t>(c)));
+        emit_target(to);
+        return true;
     }
 
     void if_statement(const Stmt &s) {

@@ -152,6 +152,12 @@ struct Gen {
                 int k = pick(4), k1 = pick(4), k2 = pick(4);
                 Value other, x, y;
                 std::string os = pick(2) ? int_literal(other) : names[pick(4)];
+                if (pick(2) && vars[k].is_int && vars[k].i > -100000 && vars[k].i < 100000) {
+                    // Near the variable's value: the edges of each relation.
+                    int32_t near = vars[k].i + pick(3) - 1;
+                    other = I(near);
+                    os = near < 0 ? "(0 - " + std::to_string(-static_cast<int64_t>(near)) + ")" : std::to_string(near);
+                }
                 if (os == "a" || os == "b" || os == "f#" || os == "g#")
                     for (int q = 0; q < 4; ++q)
                         if (os == names[q]) other = vars[q];

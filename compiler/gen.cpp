@@ -496,35 +496,7 @@ private:
         }
         // A procedure that can reach itself saves its variables at each call.
         std::vector<std::set<int>> calls(funcs_.size());
-        std::function<void(const Expr &, std::set<int> &)> in_expr = [&](const Expr &e, std::set<int> &out) {
-            if (e.k == Expr::NAME) {
-                auto it = func_index_.find(lower(e.name));
-                if (it != func_index_.end()) out.insert(it->second);
-            }
-            for (const ExprP &a : e.args) if (a) in_expr(*a, out);
-            if (e.base) in_expr(*e.base, out);
-        };
-        std::function<void(const Block &, std::set<int> &)> in_block = [&](const Block &b, std::set<int> &out) {
-            for (const StmtP &s : b) {
-                if (s->k == Stmt::CALL) {
-                    auto it = func_index_.find(lower(s->name));
-                    if (it != func_index_.end()) out.insert(it->second);
-                }
-                for (const ExprP &e : s->exprs) if (e) in_expr(*e, out);
-                for (const ExprP &e : s->conds) if (e) in_expr(*e, out);
-                for (const Decl &d : s->decls) {
-                    for (const ExprP &e : d.dims) in_expr(*e, out);
-                    if (d.init) in_expr(*d.init, out);
-                }
-                for (const auto &c : s->cases)
-                    for (const auto &item : c) {
-                        if (item.lo) in_expr(*item.lo, out);
-                        if (item.hi) in_expr(*item.hi, out);
-                    }
-                for (const Block &inner : s->blocks) in_block(inner, out);
-            }
-        };
-        for (size_t i = 0; i < funcs_.size(); ++i) in_block(funcs_[i].def->body, calls[i]);
+        for (size_t i = 0; i < funcs_.size(); ++i) calls_in(funcs_[i].def->body, calls[i]);
         for (size_t i = 0; i < funcs_.size(); ++i) {
             std::set<int> seen;
             std::vector<int> work(calls[i].begin(), calls[i].end());
@@ -535,6 +507,39 @@ private:
                 for (int g : calls[f]) work.push_back(g);
             }
             funcs_[i].recursive = seen.count(static_cast<int>(i)) > 0;
+        }
+    }
+
+    // The procedures a block or an expression calls.
+    void calls_in(const Expr &e, std::set<int> &out) const {
+        if (e.k == Expr::NAME) {
+            auto it = func_index_.find(lower(e.name));
+            if (it != func_index_.end()) out.insert(it->second);
+        }
+        for (const ExprP &a : e.args)
+            if (a) calls_in(*a, out);
+        if (e.base) calls_in(*e.base, out);
+    }
+    void calls_in(const Block &b, std::set<int> &out) const {
+        for (const StmtP &s : b) {
+            if (s->k == Stmt::CALL) {
+                auto it = func_index_.find(lower(s->name));
+                if (it != func_index_.end()) out.insert(it->second);
+            }
+            for (const ExprP &e : s->exprs)
+                if (e) calls_in(*e, out);
+            for (const ExprP &e : s->conds)
+                if (e) calls_in(*e, out);
+            for (const Decl &d : s->decls) {
+                for (const ExprP &e : d.dims) calls_in(*e, out);
+                if (d.init) calls_in(*d.init, out);
+            }
+            for (const auto &c : s->cases)
+                for (const auto &item : c) {
+                    if (item.lo) calls_in(*item.lo, out);
+                    if (item.hi) calls_in(*item.hi, out);
+                }
+            for (const Block &inner : s->blocks) calls_in(inner, out);
         }
     }
 

@@ -208,6 +208,7 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
             t.text = std::string(1, c);
             ++i;
         }
+        t.ivalue = op_code(t.text.c_str());
         push(std::move(t), start);
     }
     newline_token(i, "\n");

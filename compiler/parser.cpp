@@ -83,7 +83,7 @@ private:
     }
     Pos pos(const Token &t) const { return {file_, t.line, t.column}; }
     bool word(const char *w, size_t k = 0) const { return is_word(peek(k), w); }
-    bool op(const char *o, size_t k = 0) const { return peek(k).kind == Tok::OP && peek(k).text == o; }
+    bool op(const char *o, size_t k = 0) const { return peek(k).kind == Tok::OP && peek(k).ivalue == op_code(o); }
     bool eos() const { return peek().kind == Tok::NEWLINE || peek().kind == Tok::END; }
 
     void error(Pos p, const std::string &msg, const std::string &help = "") {
@@ -746,11 +746,16 @@ private:
 
     static int prec_of(const Token &t) {
         if (t.kind == Tok::OP) {
-            for (const BinOp &b : kBinOps)
-                if (t.text == b.text) return b.prec;
-            return 0;
+            switch (t.ivalue) {
+            case op_code("+"): case op_code("-"): return 5;
+            case op_code("*"): case op_code("/"): case op_code("\\"): return 7;
+            case op_code("^"): return 9;
+            case op_code("="): case op_code("<>"): case op_code("<"): case op_code(">"): case op_code("<="):
+            case op_code(">="): return 4;
+            default: return 0;
+            }
         }
-        if (t.kind != Tok::NAME || t.suffix || t.text.size() > 3) return 0;
+        if (t.kind != Tok::NAME || t.suffix || t.text.size() < 2 || t.text.size() > 3) return 0;
         for (const BinOp &b : kBinOps)
             if (is_word(t, b.text)) return b.prec;
         return 0;

@@ -9,7 +9,8 @@ namespace quorb::compiler {
 
 std::string lower(const std::string &s) {
     std::string r = s;
-    for (char &c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
     return r;
 }
 

@@ -107,6 +107,8 @@ TEST_F(Command, UsageAndFileErrorsGiveTheirStatusAndMessage) {
         {{"check", at("bad.bas")}, 1, "bad.bas:2:9: error:"},
         {{"check", at("bad.bas")}, 1, "bad.bas:4:8: error:"},
         {{"run", at("bad.bas")}, 1, "y = (2 +\n        ^\n"},
+        {{"build", at("bad.bas"), "-o", at("bad.qrb")}, 1, "bad.bas:2:9: error:"},
+        {{"build", good, "-o", at("no/such/folder/x.qrb")}, 2, "its folder"},
     };
     for (const Case &c : cases) {
         std::string line;
@@ -120,6 +122,7 @@ TEST_F(Command, UsageAndFileErrorsGiveTheirStatusAndMessage) {
             EXPECT_EQ(r.err, "");
         }
         EXPECT_TRUE(clean_text(r.err)) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(at("bad.qrb")));  // nothing half done
         if (c.args.size() > 1 && c.args[0] == "check") {
             EXPECT_EQ(r.out, "");  // diagnostics only
         }

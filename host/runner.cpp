@@ -2,14 +2,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <vector>
 
 #include "quorb_bytecode.h"
+#include "crash_guard.h"
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
+#include "language_ops.h"
 #include "media.h"
 #include "presenter.h"
+#include "printable.h"
 #include "stage.h"
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
@@ -54,7 +59,8 @@ struct Libraries {
 class Runner {
 public:
     Runner(const Assembly &a, std::ostream &out, const RunOptions &options)
-        : a_(a), out_(out), trace_(options.trace), options_(options), stage_(options, out) {}
+        : a_(a), out_(out), trace_(options.trace), options_(options), stage_(options, out),
+          language_(a, out, options.input ? *options.input : std::cin) {}
 
     RunReport go() {
         RunReport rep;
@@ -71,6 +77,7 @@ public:
             rep.error = "out of memory";
             return rep;
         }
+        language_.bind(p_, &strings_);
         for (size_t i = 0; i < a_.code.size(); ++i) VM_PokeProgramMemory(p_, static_cast<int32_t>(i), a_.code[i]);
         for (size_t i = 0; i < a_.int_init.size(); ++i) VM_PokeIntVariable(p_, static_cast<int32_t>(i), a_.int_init[i]);
         for (size_t i = 0; i < a_.float_init.size(); ++i)
@@ -78,18 +85,32 @@ public:
 
         int32_t at = 0;
         while (rep.error.empty() && !rep.ended && !frames_done(rep) && !stage_.stopping()) {
+            if (options_.slice_limit > 0 && rep.slices >= options_.slice_limit) {
+                rep.error = "the run reached its limit of " + std::to_string(options_.slice_limit) + " slices";
+                break;
+            }
             int32_t from = at;
+            run_spot_at(at, 1);  // where a fault report says the program was
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
             ++rep.slices;
-            rep.cycles += VM_GetExecutedCycles(p_);
+            rep.cycles += p_->executed_cycles;  // the record's fields: no call per host instruction
             if (trace_)
                 out_ << "[slice " << rep.slices << ": " << from << " -> " << at << ", state "
                      << VM_GetLastExecutionState(p_) << ", " << VM_GetExecutedCycles(p_) << " cycles, stack "
                      << VM_GetStackCurrentSize(p_) << "]\n";
             stage_.between_slices();
-            if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used
+            if (p_->last_state == 1) continue;  // budget used
             ++rep.host_instructions;
+            run_spot_at(at, 0);
+            // The language's run time first: array and record access is the
+            // hot path of compiled programs.
+            if (LanguageOps::owns(p_->code[at])) {
+                at = language_.step(at, rep.error);
+                if (!rep.error.empty()) rep.error_at = run_spot().offset;
+                continue;
+            }
             at = host_instruction(at, rep);
+            if (!rep.error.empty()) rep.error_at = run_spot().offset;
         }
         if (rep.error.empty()) rep.error = stage_.error();
         rep.banks_in_use = VM_UsedBankQuantity();
@@ -120,7 +141,9 @@ private:
         return true;
     }
 
-    int32_t word(int32_t at) const { return VM_PeekProgramMemory(p_, at); }
+    int32_t word(int32_t at) const {
+        return static_cast<uint32_t>(at) < a_.code.size() ? p_->code[at] : VM_PeekProgramMemory(p_, at);
+    }
 
     bool frames_done(const RunReport &rep) const { return options_.frames > 0 && rep.frames >= options_.frames; }
 
@@ -132,6 +155,8 @@ private:
     void frame(RunReport &rep) {
         ++rep.frames;
         drew_ = true;
+        if (options_.watch) options_.watch(rep.frames, display_);
+        if (options_.script) stage_.feed(options_.script(rep.frames));
         stage_.frame();
     }
 
@@ -286,10 +311,16 @@ private:
         case HOST_FRAME: frame(rep); return at + 1;
         case HOST_WINDOW: show(); put_int(0, devices_.window()); return after(1);
         case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
-        case HOST_LOAD_IMAGE: put_int(0, display_.load_image(str(1))); return after(2);
+        case HOST_LOAD_IMAGE: {
+            int32_t image = display_.load_image(str(1));
+            if (!image) picture_not_loaded(str(1));
+            put_int(0, image);
+            return after(2);
+        }
         case HOST_INVOKE: return invoke_export(at, rep);
         default:
             if (code >= 3600 && code <= 3699) return device_instruction(code, rep);
+            if (LanguageOps::owns(code)) return language_.step(at, rep.error);
             return drawing(code, rep);
         }
     }
@@ -368,6 +399,16 @@ private:
         return after(n);
     }
 
+    // The handle stays 0 for the program to see; the user sees which file.
+    static void picture_not_loaded(int32_t name) {
+        const char *c = VM_StrFirstChrPtr(name);
+        std::string file = c ? std::string(c, static_cast<size_t>(VM_StrLen(name))) : std::string();
+        std::FILE *f = std::fopen(file.c_str(), "rb");
+        if (f) std::fclose(f);
+        std::cerr << "picture file \"" << printable(file) << "\" not loaded: "
+                  << (f ? "not a picture the loader reads (BMP, TGA, PNG)" : "no such file") << std::endl;
+    }
+
     int32_t unknown(int32_t code, RunReport &rep) const {
         rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
                         ? "return with no return location on the stack at " + std::to_string(at_)
@@ -389,6 +430,7 @@ private:
     Display &display_ = stage_.display();
     Devices &devices_ = stage_.devices();
     Media media_;
+    LanguageOps language_;
     bool drew_ = false;
 };
 

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 
 #include "assembler.h"
 #include "display.h"
+#include "presenter.h"
 
 namespace quorb::host {
 
@@ -23,6 +26,15 @@ struct RunOptions {
     // Write each frame's input (and every clock reading) to this file; or
     // feed the program the input of such a file instead of the user's.
     std::string record, replay;
+    // Stop after this many slices (0: no limit), with an error saying so.
+    int64_t slice_limit = 0;
+    // Where the program's Input reads from (standard input when null).
+    std::istream *input = nullptr;
+    // For tests: what the user does in frame n (from 1), fed at its FRAME
+    // (headless too) before the program reads it; and each frame's screen,
+    // shown to a watcher at its FRAME.
+    std::function<Input(int64_t frame)> script;
+    std::function<void(int64_t frame, const Display &screen)> watch;
 };
 
 struct RunReport {
@@ -42,6 +54,7 @@ struct RunReport {
     std::string stopped;
     bool interrupted = false;  // by Ctrl-C
     std::string error;   // set when the run stopped on something the host cannot do
+    int32_t error_at = -1;  // the code offset it stopped at
 };
 
 // Brings up the libraries (graphics tables, bank table), opens the display,

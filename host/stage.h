@@ -51,6 +51,8 @@ public:
     // Called after every slice: Ctrl-C, and a window kept answering while
     // the program runs long between frames.
     void between_slices();
+    // Input from a script (tests), taken at the next FRAME with the user's.
+    void feed(const Input &in) { merge(in); }
     // A device instruction (3600-3699): the number of operands it has, or -1
     // for a code that is none of them.
     int32_t instruction(int32_t code, const Operands &ops);

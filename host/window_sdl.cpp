@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "presenter.h"
@@ -333,6 +334,12 @@ private:
 std::unique_ptr<Presenter> open_window(const Display &display, const std::string &title, const ScreenMode &mode,
                                        std::string &why, bool &unfit) {
     unfit = false;
+    // With no display named there is none to reach; asking anyway makes the
+    // system's client libraries print messages of their own.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        why = "no display";
+        return nullptr;
+    }
     auto w = std::make_unique<SdlWindow>();
     if (!w->open(display, title, mode, why, unfit)) return nullptr;
     return w;

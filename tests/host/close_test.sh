@@ -12,7 +12,7 @@ x_close=$2
 shift 3
 
 start() {
-    "$@" "$title" > run.out 2>&1 &
+    "$@" "$program" > run.out 2>&1 &
     host=$!
     id=
     for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
@@ -47,7 +47,7 @@ if [ -z "$windows" ]; then
     kill -INT $host
     ends "Ctrl-C in a window" 130
     grep -q 'stopped: interrupted' run.out || fail "not interrupted"
-    "$@" --png spin.png "$title" > run.out 2>&1 &
+    "$@" --png spin.png "$program" > run.out 2>&1 &
     host=$!
     sleep 1
     kill -INT $host

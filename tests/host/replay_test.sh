@@ -11,7 +11,7 @@ x_close=$2
 shift 3
 
 for frames in 90 160; do
-    "$@" --frames $frames --record play_$frames.rec "$title" > window.out 2>&1 &
+    "$@" --frames $frames --record play_$frames.rec "$program" > window.out 2>&1 &
     host=$!
     for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
     [ -n "${id:-}" ] || { kill $host; fail "no window"; }
@@ -27,7 +27,7 @@ for frames in 90 160; do
     "$x_close" "$title"
     wait $host || fail "the recording run failed"
     sed -i 's/\r$//' window.out
-    "$@" --png replay_$frames.png --frames $frames --replay play_$frames.rec "$title" > replay.out 2>&1 ||
+    "$@" --png replay_$frames.png --frames $frames --replay play_$frames.rec "$program" > replay.out 2>&1 ||
         { cat replay.out; fail "the replay failed"; }
     diff=$(compare -metric AE xwd:window_$frames.xwd png:replay_$frames.png null: 2>&1)
     [ "$diff" = "0" ] || fail "frame $frames: the replay differs from the window in $diff pixels"
@@ -35,7 +35,7 @@ for frames in 90 160; do
     [ "$(grep -E '^(gem|hit)' window.out)" = "$(grep -E '^(gem|hit)' replay.out | sed 's/\r$//')" ] ||
         fail "frame $frames: the replay printed otherwise"
 done
-"$@" --png plain.png --frames 160 "$title" > plain.out 2>&1 || fail "the run without input failed"
+"$@" --png plain.png --frames 160 "$program" > plain.out 2>&1 || fail "the run without input failed"
 diff=$(compare -metric AE png:plain.png png:replay_160.png null: 2>&1)
 [ "$diff" != "0" ] || fail "the input made no difference: the test shows nothing"
 echo "1 passed, 0 failed"

@@ -15,13 +15,13 @@ x_close=$2 frames=$4
 . "$(dirname "$0")/setup.sh" "$1" "$3" window.out
 shift 4
 
-"$@" --png headless.png --frames "$frames" "$title" > headless.out 2>&1 || { cat headless.out; fail "headless run"; }
+"$@" --png headless.png --frames "$frames" "$program" > headless.out 2>&1 || { cat headless.out; fail "headless run"; }
 [ -f headless.png ] || fail "no headless picture"
 
 # The pointer away from where the window opens: no movement reaches the
 # program. (The X server keeps it there: it runs with -noreset.)
 xdotool mousemove 0 0
-"$@" --frames "$frames" "$title" > window.out 2>&1 &
+"$@" --frames "$frames" "$program" > window.out 2>&1 &
 host=$!
 for _ in $(seq 600); do grep -q "close it to quit" window.out && break; sleep 0.1; done
 grep -q "close it to quit" window.out || { kill $host; fail "the window did not show"; }

@@ -13,6 +13,7 @@
 .stack 64
 
         WINDOW  %window
+        INVOKE  Quorb_SetWindowTitle, %window, "Gem Run"
         MOUSE   %mouse
         INVOKE  Quorb_MouseAquire, %mouse
         SCREEN  %screen
@@ -249,6 +250,8 @@ show:   FRAME
         INVOKE_TO %close, Quorb_GetWindowClose, %window
         JUMP_IF_ZERO %close, frame
 quit:   PRINT   "score", %score
+        INVOKE  TPD_Free, %flash_mode              ; the graphics library's records
+        INVOKE  Olvane_FreeSurfaceDesc, %ship_desc
         END
 
 no_pictures:

@@ -468,15 +468,21 @@ bool field_value(const Field &f, Console::Want want, Console::Value &v) {
 
 bool DataPool::add(int32_t line, std::string_view text) {
     std::vector<Field> fields;
-    if (!split_fields(text, fields)) return false;
-    for (Field &f : fields) items_.push_back({line, std::move(f)});
+    if (!split_fields(text, fields)) {
+        // Reading the statement's items stops there with a Syntax error.
+        items_.push_back({line, Field{}, true});
+        return false;
+    }
+    for (Field &f : fields) items_.push_back({line, std::move(f), false});
     return true;
 }
 
 Error DataPool::read(Console::Want want, Console::Value &v, int32_t &line) {
     if (next_ >= items_.size()) return Error::OUT_OF_DATA;
-    const Item &item = items_[next_++];
+    const Item &item = items_[next_];
     line = item.line;
+    if (item.bad) return Error::SYNTAX;
+    ++next_;
     return field_value(item.field, want, v) ? Error::NONE : Error::SYNTAX;
 }
 

@@ -181,7 +181,8 @@ bool field_value(const Field &f, Console::Want want, Console::Value &v);
 class DataPool {
 public:
     // The items of one Data statement, whose text is all after the keyword.
-    // False when the text cannot be split (text after a closing quote).
+    // False when the text cannot be split (text after a closing quote): a
+    // Read that reaches it then stops with a Syntax error in its line.
     bool add(int32_t line, std::string_view text);
     // The next item; `line` is set to the line of the Data it came from, for
     // an error that names it (a string item read into a number: Syntax
@@ -195,6 +196,7 @@ private:
     struct Item {
         int32_t line;
         Field field;
+        bool bad;
     };
     std::vector<Item> items_;
     size_t next_ = 0;

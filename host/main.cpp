@@ -8,8 +8,10 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "assembler.h"
+#include "compiler/classic/classic.h"
 #include "png_writer.h"
 #include "runner.h"
 
@@ -27,6 +29,39 @@ std::string default_picture(const std::string &program) {
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name + ".png";
+}
+
+// A classic line-numbered program: the diagnostics on standard error, then
+// a run that reads standard input and writes only what the program prints.
+// 0 when it ran to its end, 1 on a compile or run-time error.
+int run_classic(const std::string &path, const std::string &text) {
+    quorb::ProgramImage image;
+    std::vector<quorb::compiler::Diagnostic> diagnostics;
+    bool ok = quorb::classic::compile(path, text, image, diagnostics);
+    std::vector<std::string> lines;
+    std::istringstream split(text);
+    for (std::string l; std::getline(split, l);) lines.push_back(l);
+    for (const auto &d : diagnostics) {
+        size_t at = static_cast<size_t>(d.line - 1);
+        std::string source = at < lines.size() ? lines[at] : std::string();
+        if (!source.empty() && source.back() == '\r') source.pop_back();
+        bool error = d.severity == quorb::compiler::Diagnostic::Severity::ERROR;
+        std::cerr << d.file << ':' << d.line << ':' << d.column << ": " << (error ? "error" : "warning") << ": "
+                  << d.message << '\n'
+                  << source << '\n'
+                  << std::string(static_cast<size_t>(d.column > 1 ? d.column - 1 : 0), ' ') << "^\n";
+        if (!d.help.empty()) std::cerr << "help: " << d.help << '\n';
+    }
+    if (!ok) return 1;
+    quorb::host::RunOptions options;
+    options.input = &std::cin;
+    quorb::host::RunReport rep = quorb::host::run(image, std::cout, options);
+    std::cout.flush();
+    if (!rep.error.empty()) {
+        if (!rep.error_shown) std::cerr << path << ": stopped: " << rep.error << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -50,6 +85,7 @@ int main(int argc, char **argv) {
     }
     std::stringstream text;
     text << file.rdbuf();
+    if (quorb::classic::is_line_numbered(text.str())) return run_classic(path, text.str());
 
     quorb::host::Assembly program;
     std::string error;

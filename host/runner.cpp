@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "quorb_bytecode.h"
+#include "classic_ops.h"
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
@@ -288,7 +290,9 @@ private:
         case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
         case HOST_LOAD_IMAGE: put_int(0, display_.load_image(str(1))); return after(2);
         case HOST_INVOKE: return invoke_export(at, rep);
-        default: return drawing(code, rep);
+        default:
+            if (ClassicMachine::handles(code)) return classic(at, rep);
+            return drawing(code, rep);
         }
     }
 
@@ -342,6 +346,22 @@ private:
         }
     }
 
+    // A classic line-numbered program's instructions, on the state they keep.
+    int32_t classic(int32_t at, RunReport &rep) {
+        if (!classic_) {
+            std::istream &in = options_.input ? *options_.input : no_input_;
+            classic_ = std::make_unique<ClassicMachine>(out_, in, options_.echo_input);
+        }
+        ClassicMachine::Outcome o;
+        int32_t next = classic_->execute(p_, strings_, at, o);
+        if (o.ended) rep.ended = true;
+        if (!o.error.empty()) {
+            rep.error = o.error;
+            rep.error_shown = true;
+        }
+        return next;
+    }
+
     int32_t unknown(int32_t code, RunReport &rep) const {
         rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
                         ? "return with no return location on the stack at " + std::to_string(at_)
@@ -355,6 +375,8 @@ private:
     const RunOptions &options_;
     std::unique_ptr<Presenter> window_;
     bool window_failed_ = false;
+    std::unique_ptr<ClassicMachine> classic_;
+    std::istringstream no_input_;
     std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
     int32_t at_ = 0;  // the host instruction being carried out

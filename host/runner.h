@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,11 @@ struct RunOptions {
     // closed. Without a display the run goes on headless.
     bool windowed = false;
     std::string title = "Quorb";
+    // Where Input reads (classic programs): none is an input already at its
+    // end. With echo_input, the lines read are written to the output, as a
+    // screen showed what was typed.
+    std::istream *input = nullptr;
+    bool echo_input = false;
 };
 
 struct RunReport {
@@ -33,6 +39,7 @@ struct RunReport {
     bool shown = false;  // the screen went to a window
     bool ended = false;  // reached END
     std::string error;   // set when the run stopped on something the host cannot do
+    bool error_shown = false;  // the program's output shows the error already (classic programs)
 };
 
 // Brings up the libraries (graphics tables, bank table), opens the display,

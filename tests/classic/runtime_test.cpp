@@ -407,7 +407,10 @@ TEST(ClassicData, ReadRestoreAndErrors) {
     num(0, 200);  // an empty item
     str("WORD");
     num(7, 300);
-    EXPECT_EQ(pool.read(W::FLOAT, v, line), Error::OUT_OF_DATA);
+    // The Data that cannot be split stops every Read that reaches it.
+    EXPECT_EQ(pool.read(W::STRING, v, line), Error::SYNTAX);
+    EXPECT_EQ(line, 400);
+    EXPECT_EQ(pool.read(W::STRING, v, line), Error::SYNTAX);
     pool.restore();
     str("1");  // a number item read as a string is its text
     pool.restore(150);
@@ -415,7 +418,7 @@ TEST(ClassicData, ReadRestoreAndErrors) {
     pool.restore(300);
     ASSERT_EQ(pool.read(W::INTEGER, v, line), Error::NONE);
     EXPECT_EQ(v.i, 7);
-    pool.restore(301);
+    pool.restore(401);
     EXPECT_EQ(pool.read(W::FLOAT, v, line), Error::OUT_OF_DATA);
 }
 

@@ -18,7 +18,9 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: quorb_host [--trace] [--frames N] [--png PICTURE.png] PROGRAM.qasm\n";
+    std::cerr << "usage: quorb_host [--trace] [--frames N] [--png PICTURE.png] PROGRAM.qasm\n"
+                 "       quorb_host [--echo] PROGRAM.bas   (a line-numbered program: Input from standard input;\n"
+                 "                                          --echo writes the lines read to the output)\n";
     return 2;
 }
 
@@ -34,7 +36,7 @@ std::string default_picture(const std::string &program) {
 // A classic line-numbered program: the diagnostics on standard error, then
 // a run that reads standard input and writes only what the program prints.
 // 0 when it ran to its end, 1 on a compile or run-time error.
-int run_classic(const std::string &path, const std::string &text) {
+int run_classic(const std::string &path, const std::string &text, bool echo) {
     quorb::ProgramImage image;
     std::vector<quorb::compiler::Diagnostic> diagnostics;
     bool ok = quorb::classic::compile(path, text, image, diagnostics);
@@ -55,6 +57,7 @@ int run_classic(const std::string &path, const std::string &text) {
     if (!ok) return 1;
     quorb::host::RunOptions options;
     options.input = &std::cin;
+    options.echo_input = echo;
     quorb::host::RunReport rep = quorb::host::run(image, std::cout, options);
     std::cout.flush();
     if (!rep.error.empty()) {
@@ -69,9 +72,11 @@ int run_classic(const std::string &path, const std::string &text) {
 int main(int argc, char **argv) {
     quorb::host::RunOptions options;
     std::string path, picture;
+    bool echo = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--trace") options.trace = true;
+        else if (arg == "--echo") echo = true;
         else if (arg == "--png" && i + 1 < argc) picture = argv[++i];
         else if (arg == "--frames" && i + 1 < argc && (options.frames = std::atoi(argv[++i])) > 0) continue;
         else if (path.empty() && !arg.empty() && arg[0] != '-') path = arg;
@@ -85,7 +90,7 @@ int main(int argc, char **argv) {
     }
     std::stringstream text;
     text << file.rdbuf();
-    if (quorb::classic::is_line_numbered(text.str())) return run_classic(path, text.str());
+    if (quorb::classic::is_line_numbered(text.str())) return run_classic(path, text.str(), echo);
 
     quorb::host::Assembly program;
     std::string error;

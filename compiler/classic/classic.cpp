@@ -1171,16 +1171,19 @@ bool Compiler::run(const std::string &text) {
 }  // namespace
 
 bool is_line_numbered(const std::string &text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++i;
-            continue;
+    bool any = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        size_t i = text.find_first_not_of(" \t\r", start);
+        if (i < nl) {
+            if (!is_digit(text[i])) return false;
+            any = true;
         }
-        return is_digit(c);
+        start = nl + 1;
     }
-    return false;
+    return any;
 }
 
 bool compile(const std::string &path, const std::string &text, ProgramImage &out,

@@ -12,7 +12,7 @@
 
 namespace quorb::classic {
 
-// True when the first line that holds anything starts with a line number.
+// True when every line that holds anything starts with a line number.
 bool is_line_numbered(const std::string &text);
 
 // Compiles a classic program. True when there is no error; warnings (a jump

@@ -251,6 +251,8 @@ TEST(ClassicRules, LineNumberedText) {
     EXPECT_TRUE(quorb::classic::is_line_numbered("\n  10 PRINT\n"));
     EXPECT_FALSE(quorb::classic::is_line_numbered("Print 1\n10 Print 2\n"));
     EXPECT_FALSE(quorb::classic::is_line_numbered(""));
+    EXPECT_FALSE(quorb::classic::is_line_numbered("10 Print 1\nPrint 2\n"));
+    EXPECT_TRUE(quorb::classic::is_line_numbered("10 PRINT 1\r\n\r\n20 END"));
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ std::string default_picture(const std::string &program) {
 int run_classic(const std::string &path, const std::string &text, bool echo) {
     quorb::ProgramImage image;
     std::vector<quorb::compiler::Diagnostic> diagnostics;
-    bool ok = quorb::classic::compile(path, text, image, diagnostics);
+    auto no_files = [](const std::string &, const std::string &, std::string &) { return false; };
+    bool ok = quorb::compiler::compile(path, text, no_files, image, diagnostics);
     std::vector<std::string> lines;
     std::istringstream split(text);
     for (std::string l; std::getline(split, l);) lines.push_back(l);
@@ -47,12 +48,7 @@ int run_classic(const std::string &path, const std::string &text, bool echo) {
         size_t at = static_cast<size_t>(d.line - 1);
         std::string source = at < lines.size() ? lines[at] : std::string();
         if (!source.empty() && source.back() == '\r') source.pop_back();
-        bool error = d.severity == quorb::compiler::Diagnostic::Severity::ERROR;
-        std::cerr << d.file << ':' << d.line << ':' << d.column << ": " << (error ? "error" : "warning") << ": "
-                  << d.message << '\n'
-                  << source << '\n'
-                  << std::string(static_cast<size_t>(d.column > 1 ? d.column - 1 : 0), ' ') << "^\n";
-        if (!d.help.empty()) std::cerr << "help: " << d.help << '\n';
+        std::cerr << quorb::compiler::format(d, source);
     }
     if (!ok) return 1;
     quorb::host::RunOptions options;

@@ -1,8 +1,8 @@
 #include "runner.h"
 
 #include <charconv>
+#include <iostream>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "quorb_bytecode.h"
@@ -10,6 +10,7 @@
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
+#include "language_ops.h"
 #include "presenter.h"
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
@@ -54,7 +55,8 @@ struct Libraries {
 class Runner {
 public:
     Runner(const Assembly &a, std::ostream &out, const RunOptions &options)
-        : a_(a), out_(out), trace_(options.trace), options_(options) {}
+        : a_(a), out_(out), trace_(options.trace), options_(options),
+          language_(a, out, options.input ? *options.input : std::cin) {}
 
     RunReport go() {
         RunReport rep;
@@ -79,6 +81,7 @@ public:
             rep.error = "out of memory";
             return rep;
         }
+        language_.bind(p_, &strings_);
         for (size_t i = 0; i < a_.code.size(); ++i) VM_PokeProgramMemory(p_, static_cast<int32_t>(i), a_.code[i]);
         for (size_t i = 0; i < a_.int_init.size(); ++i) VM_PokeIntVariable(p_, static_cast<int32_t>(i), a_.int_init[i]);
         for (size_t i = 0; i < a_.float_init.size(); ++i)
@@ -292,6 +295,7 @@ private:
         case HOST_INVOKE: return invoke_export(at, rep);
         default:
             if (ClassicMachine::handles(code)) return classic(at, rep);
+            if (LanguageOps::owns(code)) return language_.step(at, rep.error);
             return drawing(code, rep);
         }
     }
@@ -348,10 +352,9 @@ private:
 
     // A classic line-numbered program's instructions, on the state they keep.
     int32_t classic(int32_t at, RunReport &rep) {
-        if (!classic_) {
-            std::istream &in = options_.input ? *options_.input : no_input_;
-            classic_ = std::make_unique<ClassicMachine>(out_, in, options_.echo_input);
-        }
+        if (!classic_)
+            classic_ = std::make_unique<ClassicMachine>(out_, options_.input ? *options_.input : std::cin,
+                                                        options_.echo_input);
         ClassicMachine::Outcome o;
         int32_t next = classic_->execute(p_, strings_, at, o);
         if (o.ended) rep.ended = true;
@@ -376,7 +379,6 @@ private:
     std::unique_ptr<Presenter> window_;
     bool window_failed_ = false;
     std::unique_ptr<ClassicMachine> classic_;
-    std::istringstream no_input_;
     std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
     int32_t at_ = 0;  // the host instruction being carried out
@@ -385,6 +387,7 @@ private:
     Libraries libraries_;
     Display display_;
     Devices devices_;
+    LanguageOps language_;
     bool drew_ = false;
 };
 

@@ -20,10 +20,10 @@ struct RunOptions {
     // closed. Without a display the run goes on headless.
     bool windowed = false;
     std::string title = "Quorb";
-    // Where Input reads (classic programs): none is an input already at its
-    // end. With echo_input, the lines read are written to the output, as a
-    // screen showed what was typed.
+    // Where the program's Input reads from (standard input when null).
     std::istream *input = nullptr;
+    // Classic programs: the lines Input reads are written to the output, as
+    // a screen showed what was typed.
     bool echo_input = false;
 };
 

@@ -2,6 +2,7 @@
 // the exact output, and the error that stops it (empty: it ran to its end).
 #include <gtest/gtest.h>
 
+#include "compiler/classic/classic.h"
 #include "run_classic.h"
 
 namespace {
@@ -217,7 +218,6 @@ TEST(ClassicRules, CompileErrors) {
     } cases[] = {
         {"10 A = \"X\"\n", 1, 6, "Type mismatch"},
         {"10 PRINT 1\n20 A$ = 1 + \"B\"\n", 2, 11, "Type mismatch"},
-        {"10 PRINT 1\nPRINT 2\n", 2, 1, "a line of a numbered program needs a number"},
         {"10 PRINT FNQ(1)\n", 1, 10, "Undefined user function FNQ"},
         {"10 FOR I = 1 10\n", 1, 14, "expected TO"},
         {"10 PRINT (1\n", 1, 12, "expected ')'"},

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/classic/classic.h"
+#include "compiler/compiler.h"
 #include "runner.h"
 
 namespace classic_test {
@@ -22,7 +22,9 @@ struct Outcome {
 inline Outcome run(const std::string &program, const std::string &input = "") {
     Outcome o;
     quorb::ProgramImage image;
-    o.compiled = quorb::classic::compile("test.bas", program, image, o.diagnostics);
+    // Through the compiler's one entry, which sees the line numbers.
+    auto no_files = [](const std::string &, const std::string &, std::string &) { return false; };
+    o.compiled = quorb::compiler::compile("test.bas", program, no_files, image, o.diagnostics);
     if (!o.compiled) return o;
     std::istringstream in(input);
     std::ostringstream out;

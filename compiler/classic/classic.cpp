@@ -76,6 +76,11 @@ struct Val {
 
 struct Fail {};  // a statement that cannot be compiled: its diagnostic is out
 
+// Nesting past these is refused rather than run into the end of the stack
+// (or of time, for functions that call each other many times).
+constexpr int kMaxNesting = 200;
+constexpr int kMaxExpansions = 20000;
+
 struct FnDef {
     std::string param;  // name with its suffix
     char param_type;
@@ -346,6 +351,21 @@ private:
     std::map<std::string, FnDef> functions_;
     std::vector<std::pair<std::string, Val>> scope_;  // Def Fn parameters while a body is compiled
     int fn_depth_ = 0;
+    int expansions_ = 0;  // function bodies compiled in place
+    int nesting_ = 0;
+    // Counts one level of nesting while it lives.
+    struct Nest {
+        Compiler &c;
+        explicit Nest(Compiler &compiler) : c(compiler) {
+            if (++c.nesting_ > kMaxNesting) {
+                --c.nesting_;
+                c.fail("nested too deeply");
+            }
+        }
+        ~Nest() { --c.nesting_; }
+        Nest(const Nest &) = delete;
+        Nest &operator=(const Nest &) = delete;
+    };
     std::vector<int32_t> ftemps_, stemps_;
     size_t ftemp_used_ = 0, stemp_used_ = 0;
     std::vector<Fixup> fixups_;
@@ -505,6 +525,7 @@ Val Compiler::expr_and() {
 }
 
 Val Compiler::expr_not() {
+    Nest nest(*this);
     if (at_keyword("NOT")) {
         int column = take().column;
         Val a = expr_not();
@@ -579,6 +600,7 @@ Val Compiler::expr_mul() {
 
 // Unary minus binds less tightly than ^: -2^2 is -4.
 Val Compiler::expr_negate() {
+    Nest nest(*this);
     if (at_symbol("-") || at_symbol("+")) {
         const Token &t = take();
         Val a = expr_negate();
@@ -694,8 +716,9 @@ Val Compiler::user_function(int column) {
     Val arg = expression();
     if (arg.number() != (def.param_type != 's')) mismatch(at);
     expect_symbol(")");
-    if (fn_depth_ >= 16) {
-        report(Diagnostic::Severity::ERROR, column, "FN" + name + " calls itself without end");
+    if (fn_depth_ >= 16 || ++expansions_ > kMaxExpansions) {
+        report(Diagnostic::Severity::ERROR, column, "FN" + name + " calls itself without end",
+               "a function may use others, but not itself");
         throw Fail{};
     }
     // The argument is held in a temporary of its own, as the parameter.
@@ -737,6 +760,7 @@ Val Compiler::user_function(int column) {
 int Compiler::line_number() {
     if (peek().kind != Tok::NUMBER || peek().text.find_first_not_of("0123456789") != std::string::npos)
         fail("expected a line number");
+    if (peek().number > 65529) fail("line numbers go from 0 to 65529");
     return static_cast<int>(take().number);
 }
 
@@ -942,6 +966,7 @@ void Compiler::read_statement() {
 }
 
 void Compiler::if_statement() {
+    Nest nest(*this);
     Val c = number_expression();
     int32_t to_else;
     auto branch = [&] {

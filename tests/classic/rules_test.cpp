@@ -224,6 +224,9 @@ TEST(ClassicRules, CompileErrors) {
         {"10 RESTORE 50\n", 1, 12, "Undefined line number 50"},
         {"10 X = 1E39\n", 1, 8, "Overflow"},
         {"10 GOTO\n", 1, 8, "expected a line number"},
+        {"10 GOTO 99999999999\n", 1, 9, "line numbers go from 0 to 65529"},
+        {"10 DEF FNA(X) = FNA(X) + 1\n20 PRINT FNA(1)\n", 1, 17, "FNA calls itself without end"},
+        {"10 NEXT I, \n", 1, 12, "expected a loop's counter"},
     };
     for (const Bad &b : cases) {
         classic_test::Outcome o = classic_test::run(b.program);
@@ -236,6 +239,51 @@ TEST(ClassicRules, CompileErrors) {
     // Several errors in one run: every line is compiled.
     classic_test::Outcome o = classic_test::run("10 A = \"X\"\n20 PRINT 1\n30 B$ = 2\n");
     EXPECT_EQ(o.diagnostics.size(), 2u);
+}
+
+// Any text gives a program or diagnostics, never a crash: deep nesting is
+// refused, functions that use each other many times are cut short, and
+// random token soup is only diagnosed.
+TEST(ClassicRules, AnyTextGivesAProgramOrDiagnostics) {
+    std::string deep = "10 X = " + std::string(5000, '(') + "1" + std::string(5000, ')') + "\n";
+    classic_test::Outcome o = classic_test::run(deep);
+    ASSERT_FALSE(o.compiled);
+    EXPECT_EQ(o.diagnostics[0].message, "nested too deeply");
+    std::string ifs = "10 ";
+    for (int i = 0; i < 3000; ++i) ifs += "IF 1 THEN ";
+    o = classic_test::run(ifs + "PRINT 1\n");
+    ASSERT_FALSE(o.compiled);
+    EXPECT_EQ(o.diagnostics[0].message, "nested too deeply");
+    o = classic_test::run(
+        "10 DEF FNA(X) = X + X + X\n20 DEF FNB(X) = FNA(X) + FNA(X) + FNA(X)\n30 DEF FNC(X) = FNB(X) + FNB(X) + FNB(X)\n"
+        "40 DEF FND(X) = FNC(X) + FNC(X) + FNC(X)\n50 DEF FNE(X) = FND(X) + FND(X) + FND(X)\n"
+        "60 DEF FNF(X) = FNE(X) + FNE(X) + FNE(X)\n70 DEF FNG(X) = FNF(X) + FNF(X) + FNF(X)\n"
+        "80 DEF FNH(X) = FNG(X) + FNG(X) + FNG(X)\n90 DEF FNI(X) = FNH(X) + FNH(X) + FNH(X)\n"
+        "100 DEF FNJ(X) = FNI(X) + FNI(X) + FNI(X)\n110 PRINT FNJ(1)\n");
+    EXPECT_FALSE(o.compiled);
+    const char *pieces[] = {"PRINT", "IF", "THEN", "ELSE", "FOR", "TO", "STEP", "NEXT", "GOTO", "GOSUB", "ON",
+                            "DIM", "DEF", "FN", "A", "B$", "C%", "(", ")", ",", ";", ":", "=", "<>", "+", "-",
+                            "*", "/", "^", "\"", "1", "2.5E3", "MID$", "TAB(", "DATA", "READ", "REM", "'",
+                            "INPUT", "RETURN", "AND", "NOT", "X(", "1E", "."};
+    uint32_t state = 12345;
+    auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (int program = 0; program < 300; ++program) {
+        std::string text;
+        for (int line = 1; line <= 5; ++line) {
+            text += std::to_string(line * 10) + " ";
+            for (uint32_t k = next() % 12; k > 0; --k) text += std::string(pieces[next() % std::size(pieces)]) + " ";
+            text += "\n";
+        }
+        quorb::ProgramImage image;
+        std::vector<quorb::compiler::Diagnostic> d;
+        bool ok = quorb::classic::compile("soup.bas", text, image, d);
+        // Either a program (at least its End) or the reasons there is none.
+        if (ok) {
+            EXPECT_FALSE(image.code.empty()) << text;
+        } else {
+            EXPECT_FALSE(d.empty()) << text;
+        }
+    }
 }
 
 TEST(ClassicRules, AJumpToAMissingLineIsAWarning) {

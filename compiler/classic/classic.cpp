@@ -33,26 +33,38 @@ struct Token {
 // Keywords are found anywhere in a line, spaces or not, as the machines'
 // tokenisers found them; the longest first.
 const char *const kKeywords[] = {
-    "RESTORE", "RETURN", "RIGHT$", "GOSUB", "INPUT", "PRINT", "LEFT$", "MID$", "CHR$", "STR$", "DATA",
+    "RANDOMIZE", "RESTORE", "RETURN", "RIGHT$", "GOSUB", "INPUT", "PRINT", "LEFT$", "MID$", "CHR$", "STR$", "DATA",
     "READ",    "STEP",   "STOP",   "THEN",  "ELSE",  "GOTO",  "NEXT",  "TAB(", "SPC(", "LET",  "DEF",
     "DIM",     "END",    "FOR",    "REM",   "AND",   "NOT",   "INT",   "ABS",  "SGN",  "SQR",  "SIN",
     "COS",     "TAN",    "ATN",    "EXP",   "LOG",   "RND",   "LEN",   "ASC",  "VAL",  "IF",   "ON",
     "OR",      "TO",     "FN",     "GO",
 };
 
-bool keyword_at(const std::string &s, size_t i, std::string &kw) {
+// `length` is how many characters the keyword takes: blanks may stand
+// before the '(' of TAB( and SPC(.
+bool keyword_at(const std::string &s, size_t i, std::string &kw, size_t &length) {
     for (const char *k : kKeywords) {
-        size_t n = std::strlen(k);
-        if (i + n > s.size()) continue;
+        size_t n = std::strlen(k), at = i;
         bool same = true;
-        for (size_t j = 0; j < n && same; ++j)
-            same = std::toupper(static_cast<unsigned char>(s[i + j])) == k[j];
+        for (size_t j = 0; j < n && same; ++j) {
+            if (k[j] == '(')
+                while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
+            same = at < s.size() && std::toupper(static_cast<unsigned char>(s[at])) == k[j];
+            ++at;
+        }
         if (same) {
             kw = k;
+            length = at - i;
             return true;
         }
     }
     return false;
+}
+
+bool keyword_at(const std::string &s, size_t i) {
+    std::string kw;
+    size_t length;
+    return keyword_at(s, i, kw, length);
 }
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -392,6 +404,7 @@ bool Compiler::lex(Line &line) {
         Token t;
         t.column = column(i);
         std::string kw;
+        size_t length = 0;
         if (c == '"') {
             size_t close = s.find('"', i + 1);
             size_t stop = close == std::string::npos ? s.size() : close;
@@ -430,9 +443,9 @@ bool Compiler::lex(Line &line) {
                 f = 0;
             }
             t.number = f;
-        } else if (is_letter(c) && keyword_at(s, i, kw)) {
+        } else if (is_letter(c) && keyword_at(s, i, kw, length)) {
             t.kind = Tok::KEYWORD;
-            i += kw.size();
+            i += length;
             if (kw.back() == '(') {
                 kw.pop_back();
                 --i;  // the '(' stays a token of its own
@@ -464,7 +477,7 @@ bool Compiler::lex(Line &line) {
             t.kind = Tok::NAME;
             t.text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             ++i;
-            while (i < s.size() && (is_letter(s[i]) || is_digit(s[i])) && !keyword_at(s, i, kw))
+            while (i < s.size() && (is_letter(s[i]) || is_digit(s[i])) && !keyword_at(s, i))
                 t.text += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
             if (i < s.size() && (s[i] == '$' || s[i] == '%')) t.text += s[i++];
         } else if (c == '\'') {
@@ -835,6 +848,15 @@ void Compiler::statement() {
         }
         emit(host::HOST_C_RESTORE);
         emit(iconst(n));
+        return;
+    }
+    if (k == "RANDOMIZE") {
+        // Randomize n starts the sequence again as Rnd(-1 - Abs(n)) does;
+        // alone, as Randomize 0.
+        Val seed = at_statement_end() ? fconst(0) : number_expression();
+        Val t = call(Function::ABS, {seed}, 'n');
+        emit_op(op::SUB, {t, iconst(-1), t});
+        call(Function::RND, {t}, 'n');
         return;
     }
     if (k == "STOP") {

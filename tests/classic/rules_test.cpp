@@ -59,6 +59,7 @@ const Case kCases[] = {
     {"Tab moves to a column counted from 0", "10 PRINT TAB(5); \"X\"; TAB(12); \"Y\"\n", "", "     X      Y\n", ""},
     {"Tab to a column already passed does nothing", "10 PRINT \"ABCDEF\"; TAB(3); \"X\"; TAB(7); \"Y\"\n", "",
      "ABCDEFXY\n", ""},
+    {"Tab may stand apart from its parenthesis", "10 PRINT TAB (3); \"X\"; SPC (2); \"Y\"\n", "", "   X  Y\n", ""},
     {"Spc prints spaces", "10 PRINT \"A\"; SPC(3); \"B\"; SPC(0); \"C\"\n", "", "A   BC\n", ""},
     {"the column counts across Print statements", "10 PRINT \"ABC\";\n20 PRINT TAB(5); \"D\"\n", "", "ABC  D\n", ""},
     {"? is Print", "10 ? \"SHORT\"; 1\n", "", "SHORT 1 \n", ""},
@@ -162,6 +163,11 @@ const Case kCases[] = {
      "10 X = RND(-7): A = RND(1): B = RND(0): C = RND(5)\n20 X = RND(-7): D = RND(1): E = RND(1)\n30 PRINT A = B; "
      "A = D; C = E; A = C; A >= 0 AND A < 1\n",
      "", "-1 -1 -1  0 -1 \n", ""},
+
+    {"Randomize n starts one sequence for each n",
+     "10 RANDOMIZE 5: A = RND(1): RANDOMIZE 5: B = RND(1): RANDOMIZE 6: C = RND(1)\n20 X = RND(-7): D = RND(1)\n"
+     "30 PRINT A = B; A = C; C = D\n",
+     "", "-1  0 -1 \n", ""},
 
     // ---- errors: the message names the line, the program stops
     {"subscript past 10 without Dim", "10 A(10) = 1\n20 A(11) = 1\n", "", "?Subscript out of range in 20\n",

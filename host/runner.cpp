@@ -89,6 +89,10 @@ public:
 
         int32_t at = 0;
         while (rep.error.empty() && !rep.ended && !frames_done(rep)) {
+            if (options_.slice_limit > 0 && rep.slices >= options_.slice_limit) {
+                rep.error = "the run reached its limit of " + std::to_string(options_.slice_limit) + " slices";
+                break;
+            }
             int32_t from = at;
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
             ++rep.slices;

@@ -20,6 +20,8 @@ struct RunOptions {
     // closed. Without a display the run goes on headless.
     bool windowed = false;
     std::string title = "Quorb";
+    // Stop after this many slices (0: no limit), with an error saying so.
+    int64_t slice_limit = 0;
     // Where the program's Input reads from (standard input when null).
     std::istream *input = nullptr;
     // Classic programs: the lines Input reads are written to the output, as

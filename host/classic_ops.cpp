@@ -235,7 +235,12 @@ int32_t ClassicMachine::execute(QuorbProgram *p, const std::vector<int32_t> &str
         if (e != Error::NONE) break;
         switch (integer(at + 1) % 3) {
         case 0: a->f[k] = number(at + 5); break;
-        case 1: a->i[k] = integer(at + 5); break;
+        case 1: {
+            float v = number(at + 5);
+            if (!(v >= -2147483648.0f && v < 2147483648.0f)) e = Error::OVERFLOW;
+            else a->i[k] = integer(at + 5);
+            break;
+        }
         default: a->s[k] = text(at + 5);
         }
         break;

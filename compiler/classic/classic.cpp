@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -275,10 +276,18 @@ private:
         report(Diagnostic::Severity::ERROR, column, "Type mismatch");
         throw Fail{};
     }
+    // A result past the largest float stops the program with Overflow.
     Val arithmetic(int32_t code, Val a, Val b) {
         Val t = temp('f');
         emit_op(code, {t, a, b});
+        check_range(t, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
         return t;
+    }
+    void check_range(const Val &v, float high, float low) {
+        emit_op(op::JUMP_IF_GT, {v, fconst(high)});
+        emit_error_target(Error::OVERFLOW);
+        emit_op(op::JUMP_IF_LT, {v, fconst(low)});
+        emit_error_target(Error::OVERFLOW);
     }
     Val call(Function f, std::vector<Val> args, char result) {
         Val t = temp(result == 's' ? 's' : 'f');
@@ -337,6 +346,8 @@ private:
     void store_elements(std::vector<Target> &targets);
     void store(const Val &dest, const Val &value, int column) {
         if (dest.number() != value.number()) mismatch(column);
+        // An integer variable holds what 32 bits hold.
+        if (dest.type == 'i' && value.type == 'f') check_range(value, 2147483520.0f, -2147483648.0f);
         emit_op(op::MOVE, {dest, value});
     }
 

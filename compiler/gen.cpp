@@ -56,6 +56,7 @@ struct Scope {
     std::vector<int32_t> ints, floats, strings;  // every variable of the scope, temps included
     std::vector<int32_t> temp_int, temp_float, temp_string;
     size_t used_int = 0, used_float = 0, used_string = 0;
+    size_t live_int = 0, live_float = 0, live_string = 0;  // temporaries in use at a call, at most
 };
 
 struct Func {
@@ -292,7 +293,40 @@ private:
         labels_.push_back(-1);
         return static_cast<int>(labels_.size() - 1);
     }
-    void place(int l) { labels_[l] = static_cast<int32_t>(code_.size()); }
+    void place(int l) {
+        if (placed_at_ != code_.size()) {
+            placed_here_.clear();
+            placed_at_ = code_.size();
+        }
+        // A jump to the very next word is dropped (a Return at the end of a
+        // procedure, an If whose last branch ends at its end); the labels and
+        // line entries placed after it move back with it.
+        if (last_jump_ + 2 == code_.size() && !fixups_.empty() && fixups_.back().at + 1 == code_.size() &&
+            fixups_.back().label == l) {
+            code_.resize(code_.size() - 2);
+            fixups_.pop_back();
+            last_jump_ = SIZE_MAX;
+            int32_t end = static_cast<int32_t>(code_.size());
+            for (int p : placed_here_) labels_[static_cast<size_t>(p)] = end;
+            placed_at_ = code_.size();
+            bool moved = false;
+            LineEntry keep{};
+            while (!out_.lines.empty() && out_.lines.back().offset > end) {
+                if (!moved) keep = out_.lines.back(), moved = true;
+                out_.lines.pop_back();
+            }
+            if (moved) {
+                keep.offset = end;
+                if (!out_.lines.empty() && out_.lines.back().offset == end) out_.lines.back() = keep;
+                else out_.lines.push_back(keep);
+            }
+        }
+        labels_[static_cast<size_t>(l)] = static_cast<int32_t>(code_.size());
+        placed_here_.push_back(l);
+    }
+    size_t last_jump_ = SIZE_MAX;  // where the last JUMP was emitted
+    size_t placed_at_ = SIZE_MAX;  // the code size when placed_here_ was placed
+    std::vector<int> placed_here_;
     void emit_target(int l) {
         fixups_.push_back({code_.size(), l});
         emit(0);
@@ -306,6 +340,7 @@ private:
         emit(0);
     }
     void jump(int l) {
+        last_jump_ = code_.size();
         emit(op::JUMP);
         emit_target(l);
     }
@@ -816,26 +851,104 @@ private:
         for (int t : targets) emit_target(t);
     }
 
-    // Jumps to `to` when cond is false (or true, with when_true).
+    // Jumps to `to` when cond is false (or true, with when_true). A jump
+    // back (a loop's test at its bottom) is always a counted instruction, so
+    // that every loop uses up the slice budget.
     void cond_jump(const Expr &cond, int to, bool when_true) {
+        bool back = labels_[static_cast<size_t>(to)] >= 0;
+        const std::string &o = cond.name;
+        if (cond.k == Expr::BINARY && (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=")) {
+            Val a = expr(*cond.args[0]), b = expr(*cond.args[1]);
+            if (a.t.k == Type::INT && b.t.k == Type::INT && !(a.c && b.c) && int_branch(o, a, b, to, when_true, back)) return;
+            branch_on(compare(o, a, b, cond.pos), to, when_true, back);
+            return;
+        }
         Val v = expr(cond);
         if (!v.t.numeric()) fail(cond.pos, "a condition is a number (0 is false), not " + article(v.t));
+        branch_on(v, to, when_true, back);
+    }
+
+    void branch_on(const Val &v, int to, bool when_true, bool back) {
         if (v.c) {
             bool truth = v.t.k == Type::INT ? v.i != 0 : v.f != 0.0f;
             if (truth == when_true) jump(to);
             return;
         }
         if (when_true) {
-            Val n = temp(kInt);
-            emit(op::NOT);
-            emit_ref(n);
+            // Non-zero (a Float exactly so): over the jump when it is zero.
+            int skip = new_label();
+            emit(op::JUMP_IF_ZERO);
             emit_ref(v);
-            v = n;
+            emit_target(skip);
+            jump(to);
+            place(skip);
+            return;
         }
-        // A float condition is true unless it is exactly zero.
-        emit(v.t.k == Type::FLOAT ? op::JUMP_IF_ZERO : op::JUMP_IF_FALSE);
-        emit_ref(v);
+        if (!back) {
+            emit(op::JUMP_IF_ZERO);
+            emit_ref(v);
+            emit_target(to);
+            return;
+        }
+        Val t = v;
+        if (v.t.k == Type::FLOAT) {
+            t = temp(kInt);
+            emit(op::NE);
+            emit_ref(t);
+            emit_ref(v);
+            emit_ref(const_float(0.0f));
+        }
+        emit(op::JUMP_IF_FALSE);
+        emit_ref(t);
         emit_target(to);
+    }
+
+    // Integer tests without a comparison instruction: equality through the
+    // difference, order against a constant (exact while the constant stays
+    // below 2^24, where single precision holds every integer near it).
+    bool int_branch(const std::string &o, Val a, Val b, int to, bool when_true, bool back) {
+        if (o == "=" || o == "<>") {
+            Val d;
+            if (b.c && b.i == 0) d = a;
+            else if (a.c && a.i == 0) d = b;
+            else {
+                d = temp(kInt);
+                arith(op::SUB_INT, d, a, b);
+            }
+            bool jump_when_equal = (o == "=") == when_true;
+            if (jump_when_equal) {
+                emit(back ? op::JUMP_IF_FALSE : op::JUMP_IF_ZERO);
+                emit_ref(d);
+                emit_target(to);
+            } else {
+                int skip = new_label();
+                emit(op::JUMP_IF_ZERO);
+                emit_ref(d);
+                emit_target(skip);
+                jump(to);
+                place(skip);
+            }
+            return true;
+        }
+        std::string rel = o;
+        if (a.c) {
+            std::swap(a, b);
+            rel = rel == "<" ? ">" : rel == ">" ? "<" : rel == "<=" ? ">=" : "<=";
+        }
+        if (!b.c) return false;
+        if (!when_true) rel = rel == "<" ? ">=" : rel == ">" ? "<=" : rel == "<=" ? ">" : "<";
+        int64_t c = b.i;
+        int32_t opc;
+        if (rel == "<") opc = op::JUMP_IF_LT;
+        else if (rel == "<=") opc = op::JUMP_IF_LT, c += 1;
+        else if (rel == ">") opc = op::JUMP_IF_GT;
+        else opc = op::JUMP_IF_GT, c -= 1;
+        if (c <= -16777216 || c >= 16777216) return false;
+        emit(opc);
+        emit_ref(a);
+        emit_ref(const_int(static_cast<int32_t>(c)));
+        emit_target(to);
+        return true;
     }
 
     void if_statement(const Stmt &s) {
@@ -924,10 +1037,14 @@ private:
         block(s.blocks[0]);
         loops_.pop_back();
         line_entry(s.end_pos);
-        emit(op::ADD);
-        emit_ref(c);
-        emit_ref(c);
-        emit_ref(step);
+        if (counter.t.k == Type::INT && step.t.k == Type::INT) {
+            arith(op::ADD_INT, c, c, step);
+        } else {
+            emit(op::ADD);
+            emit_ref(c);
+            emit_ref(c);
+            emit_ref(step);
+        }
         jump(top);
         place(exit);
     }
@@ -1451,6 +1568,10 @@ private:
             Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             move(var_val(pt, f.recursive ? f.inbox[i] : f.params[i]), args[i]);
         }
+        // The temporaries in use here must survive the call.
+        scope_->live_int = std::max(scope_->live_int, scope_->used_int);
+        scope_->live_float = std::max(scope_->live_float, scope_->used_float);
+        scope_->live_string = std::max(scope_->live_string, scope_->used_string);
         emit(op::GOSUB);
         emit_target(f.entry);
         if (!d.is_function) return Val();
@@ -1859,30 +1980,12 @@ private:
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }
         if (d.is_function) result_var_ = new_var(f.result, d.name);
-        place(f.entry);
+        // The body first, then the way out, then the way in (which jumps to
+        // the body): the lists of variables to save and clear are known by
+        // then, and an empty one costs nothing.
+        int body = new_label();
+        place(body);
         line_entry(d.pos);
-        int int_list = new_list(), spill_list = new_list(), clear_list = new_list(), string_list = new_list();
-        size_t frame_at = 0;
-        if (f.recursive) {
-            // depth += frame; stop before the VM stack would overflow.
-            arith(op::ADD_INT, var_val(kInt, depth_), var_val(kInt, depth_), const_int(0));
-            frame_at = code_.size() - 2;  // the frame size constant's index, patched below
-            depth_check();
-            emit(op::SAVE_LOCALS);
-            emit_list(int_list);
-            emit(host::HOST_SPILL);
-            emit_list(spill_list);
-        }
-        emit(op::CLEAR_LOCALS);
-        emit_list(clear_list);
-        size_t strings_at = code_.size();
-        emit(host::HOST_CLEAR_STRINGS);
-        emit_list(string_list);
-        if (f.recursive)
-            for (size_t i = 0; i < f.params.size(); ++i) {
-                Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
-                move(var_val(pt, f.params[i]), var_val(pt, f.inbox[i]));
-            }
         exit_label_ = new_label();
         block(d.body);
         place(exit_label_);
@@ -1891,52 +1994,89 @@ private:
             int32_t reg = f.result.k == Type::FLOAT ? ret_float_ : f.result.k == Type::STRING ? ret_string_ : ret_int_;
             move(var_val(f.result, reg), var_val(f.result, result_var_));
         }
-        if (f.recursive) {
-            emit(op::RESTORE_LOCALS);
-            emit_list(int_list);
-            emit(host::HOST_UNSPILL);
-            emit_list(spill_list);
-            emit(op::SUB_INT);
-            emit(depth_);
-            size_t frame_at2 = code_.size();
-            emit(0);
-            emit(depth_);
-            int32_t frame = 1 + static_cast<int32_t>(scope.ints.size());
-            code_[frame_at] = need(const_int(frame)).index;
-            code_[frame_at2] = need(const_int(frame)).index;
+        // The lists: the Integers to save (on the VM stack, exactly), the
+        // Floats and Strings to spill (in the runner, exactly), the variables
+        // that start at zero on each call. Temporaries are never read before
+        // they are written: they are saved only where a call may find them
+        // in use, and never cleared.
+        std::set<int32_t> params, unsaved, temps;
+        for (size_t i = 0; i < f.params.size(); ++i) params.insert(f.params[i]);
+        for (size_t k = 0; k < scope.temp_int.size(); ++k) {
+            temps.insert(scope.temp_int[k]);
+            if (k >= scope.live_int) unsaved.insert(scope.temp_int[k]);
         }
-        emit(op::RETURN);
-        // The lists: every integer (saved on the VM stack, exactly), every
-        // float and String (spilled by the runner, exactly), the variables
-        // that start at zero on each call.
-        std::set<int32_t> param_ints, param_floats, param_strings;
-        for (size_t i = 0; i < f.params.size(); ++i) {
-            Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
-            (st.k == Type::FLOAT ? param_floats : st.k == Type::STRING ? param_strings : param_ints).insert(f.params[i]);
+        for (size_t k = 0; k < scope.temp_float.size(); ++k) {
+            temps.insert(scope.temp_float[k]);
+            if (k >= scope.live_float) unsaved.insert(scope.temp_float[k]);
         }
+        for (size_t k = 0; k < scope.temp_string.size(); ++k) {
+            temps.insert(scope.temp_string[k]);
+            if (k >= scope.live_string) unsaved.insert(scope.temp_string[k]);
+        }
+        // A procedure that cannot recurse keeps its arrays' and records' banks
+        // from one call to the next, so that the next Dim frees them.
+        std::set<int32_t> banks;
+        if (!f.recursive)
+            for (auto &p : scope.vars)
+                if (p.second.kind == Var::ARRAY || (p.second.kind == Var::RECORD && !params.count(p.second.index)))
+                    banks.insert(p.second.index);
+        std::vector<std::pair<int32_t, int32_t>> saved_ints, spilled, cleared, emptied;
+        // Parameters are cleared only where they arrive in other variables.
+        auto clears = [&](int32_t i) { return !temps.count(i) && (f.recursive || !params.count(i)) && !banks.count(i); };
         for (int32_t i : scope.ints) {
-            lists_[int_list].push_back({op::KIND_INT, i});
-            if (!param_ints.count(i) || f.recursive) lists_[clear_list].push_back({op::KIND_INT, i});
+            if (!unsaved.count(i)) saved_ints.push_back({op::KIND_INT, i});
+            if (clears(i)) cleared.push_back({op::KIND_INT, i});
         }
         for (int32_t i : scope.floats) {
-            lists_[spill_list].push_back({op::KIND_FLOAT, i});
-            if (!param_floats.count(i) || f.recursive) lists_[clear_list].push_back({op::KIND_FLOAT, i});
+            if (!unsaved.count(i)) spilled.push_back({op::KIND_FLOAT, i});
+            if (clears(i)) cleared.push_back({op::KIND_FLOAT, i});
         }
         for (int32_t i : scope.strings) {
-            lists_[spill_list].push_back({op::KIND_STRING, i});
-            if (!param_strings.count(i) || f.recursive) lists_[string_list].push_back({op::KIND_STRING, i});
+            if (!unsaved.count(i)) spilled.push_back({op::KIND_STRING, i});
+            if (clears(i)) emptied.push_back({op::KIND_STRING, i});
         }
-        if (lists_[string_list].empty()) {
-            // Nothing to empty: the instruction becomes a jump over itself.
-            code_[strings_at] = op::JUMP;
-            code_[strings_at + 1] = static_cast<int32_t>(strings_at + 2);
-            list_fixups_.erase(std::remove_if(list_fixups_.begin(), list_fixups_.end(),
-                                              [&](auto &p) { return p.first == strings_at + 1; }),
-                               list_fixups_.end());
-        }
+        auto list_op = [&](int32_t opcode, const std::vector<std::pair<int32_t, int32_t>> &items) {
+            if (items.empty()) return;
+            int l = new_list();
+            lists_[static_cast<size_t>(l)] = items;
+            emit(opcode);
+            emit_list(l);
+        };
+        int32_t frame = 1 + static_cast<int32_t>(saved_ints.size());
         if (f.recursive) {
-            // Parameters arrive in the caller's variables: clearing them here
-            // would lose nothing, but their own slots are cleared too.
+            list_op(op::RESTORE_LOCALS, saved_ints);
+            list_op(host::HOST_UNSPILL, spilled);
+            arith(op::SUB_INT, var_val(kInt, depth_), var_val(kInt, depth_), const_int(frame));
+        }
+        emit(op::RETURN);
+        size_t entry_at = code_.size();
+        place(f.entry);
+        line_entry(d.pos);
+        if (f.recursive) {
+            // depth += frame; stop before the VM stack would overflow.
+            arith(op::ADD_INT, var_val(kInt, depth_), var_val(kInt, depth_), const_int(frame));
+            depth_check();
+            list_op(op::SAVE_LOCALS, saved_ints);
+            list_op(host::HOST_SPILL, spilled);
+        }
+        if (cleared.size() <= 3) {
+            // A few variables: moves, which cost no budget.
+            for (auto &c : cleared)
+                move(var_val(c.first == op::KIND_INT ? kInt : kFloat, c.second), c.first == op::KIND_INT ? const_int(0) : const_float(0.0f));
+        } else {
+            list_op(op::CLEAR_LOCALS, cleared);
+        }
+        list_op(host::HOST_CLEAR_STRINGS, emptied);
+        if (f.recursive)
+            for (size_t i = 0; i < f.params.size(); ++i) {
+                Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+                move(var_val(pt, f.params[i]), var_val(pt, f.inbox[i]));
+            }
+        if (code_.size() == entry_at) {
+            labels_[static_cast<size_t>(f.entry)] = labels_[static_cast<size_t>(body)];  // nothing to do on the way in
+            if (!out_.lines.empty() && out_.lines.back().offset == static_cast<int32_t>(entry_at)) out_.lines.pop_back();
+        } else {
+            jump(body);
         }
         warn_unused(scope);
         if (!f.used && !d.name.empty()) warning(d.pos, "the procedure '" + d.name + "' is never called");

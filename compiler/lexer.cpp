@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace quorb::compiler {
 
@@ -14,10 +15,12 @@ std::string lower(const std::string &s) {
 
 bool is_word(const Token &t, const char *w) {
     if (t.kind != Tok::NAME || t.suffix) return false;
+    // Names are ASCII letters, digits and '_': setting bit 5 lowers a letter.
+    const char *c = t.text.c_str();
     size_t i = 0;
-    for (; i < t.text.size() && w[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(t.text[i])) != w[i]) return false;
-    return i == t.text.size() && !w[i];
+    for (; c[i] && w[i]; ++i)
+        if ((c[i] | 0x20) != w[i]) return false;
+    return !c[i] && !w[i];
 }
 
 namespace {
@@ -29,11 +32,12 @@ bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c
 
 std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
     std::vector<Token> out;
+    out.reserve(s.size() / 4 + 16);
     size_t i = 0, n = s.size();
     int line = 1;
     size_t line_begin = 0;
     bool at_line_start = true;
-    auto push = [&](Token t, size_t at) {
+    auto push = [&](Token &&t, size_t at) {
         t.line = line;
         t.column = static_cast<int>(at - line_begin) + 1;
         t.line_start = at_line_start;
@@ -78,8 +82,8 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
             while (i < n && name_char(s[i])) ++i;
             Token t;
             t.kind = Tok::NAME;
-            t.text = s.substr(start, i - start);
-            if (lower(t.text) == "rem") {
+            t.text.assign(s, start, i - start);
+            if (i - start == 3 && (s[start] | 0x20) == 'r' && (s[start + 1] | 0x20) == 'e' && (s[start + 2] | 0x20) == 'm') {
                 while (i < n && s[i] != '\n') ++i;
                 continue;
             }
@@ -110,8 +114,8 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
                 }
             }
             Token t;
-            std::string text = s.substr(start, i - start);
-            t.text = text;
+            t.text.assign(s, start, i - start);
+            const std::string &text = t.text;
             if (is_float || (i < n && s[i] == '#')) {
                 if (i < n && s[i] == '#') ++i;
                 t.kind = Tok::FLOAT;
@@ -194,7 +198,7 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
                     break;
                 }
         if (!matched) {
-            if (std::string("+-*/\\^=<>(),.;#").find(c) == std::string::npos) {
+            if (!c || !std::strchr("+-*/\\^=<>(),.;#", c)) {
                 errors.push_back({line, static_cast<int>(start - line_begin) + 1,
                                   std::string("unexpected character '") +
                                       (std::isprint(static_cast<unsigned char>(c)) ? std::string(1, c) : "?") + "'"});

@@ -728,11 +728,14 @@ private:
     }
 
     static int prec_of(const Token &t) {
-        if (t.kind != Tok::OP && t.kind != Tok::NAME) return 0;
-        if (t.kind == Tok::NAME && t.suffix) return 0;
-        std::string s = t.kind == Tok::NAME ? lower(t.text) : t.text;
+        if (t.kind == Tok::OP) {
+            for (const BinOp &b : kBinOps)
+                if (t.text == b.text) return b.prec;
+            return 0;
+        }
+        if (t.kind != Tok::NAME || t.suffix || t.text.size() > 3) return 0;
         for (const BinOp &b : kBinOps)
-            if (s == b.text) return b.prec;
+            if (is_word(t, b.text)) return b.prec;
         return 0;
     }
 
@@ -757,6 +760,7 @@ private:
             e->k = Expr::BINARY;
             e->pos = pos(t);
             e->name = t.kind == Tok::NAME ? lower(t.text) : t.text;
+            e->args.reserve(2);
             e->args.push_back(std::move(left));
             if (++nesting_ > 400) fail(t, "this expression is nested too deeply");
             e->args.push_back(binary(p + 1));

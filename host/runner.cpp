@@ -96,13 +96,19 @@ public:
             int32_t from = at;
             at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
             ++rep.slices;
-            rep.cycles += VM_GetExecutedCycles(p_);
+            rep.cycles += p_->executed_cycles;  // the record's own fields: no call per slice
             if (trace_)
                 out_ << "[slice " << rep.slices << ": " << from << " -> " << at << ", state "
                      << VM_GetLastExecutionState(p_) << ", " << VM_GetExecutedCycles(p_) << " cycles, stack "
                      << VM_GetStackCurrentSize(p_) << "]\n";
-            if (VM_GetLastExecutionState(p_) == 1) continue;  // budget used: periodic work would go here
+            if (p_->last_state == 1) continue;  // budget used: periodic work would go here
             ++rep.host_instructions;
+            // The language's run time first: array and record access is the
+            // hot path of compiled programs.
+            if (LanguageOps::owns(p_->code[at])) {
+                at = language_.step(at, rep.error);
+                continue;
+            }
             at = host_instruction(at, rep);
         }
         rep.banks_in_use = VM_UsedBankQuantity();

@@ -490,7 +490,7 @@ bool Compiler::lex(Line &line) {
             ++i;
             while (i < s.size() && (is_letter(s[i]) || is_digit(s[i])) && !keyword_at(s, i))
                 t.text += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
-            if (i < s.size() && (s[i] == '$' || s[i] == '%')) t.text += s[i++];
+            if (i < s.size() && (s[i] == '$' || s[i] == '%' || s[i] == '#')) t.text += s[i++];
         } else if (c == '\'') {
             break;  // a comment to the end of the line
         } else {

@@ -144,7 +144,43 @@ struct Gen {
         }
         int statements = 3 + pick(6);
         for (int s = 0; s < statements; ++s) {
-            int kind = pick(3);
+            int kind = pick(5);
+            if (kind == 3) {
+                // A comparison of a variable with a constant or another variable.
+                static const char *rels[] = {"=", "<>", "<", ">", "<=", ">="};
+                std::string rel = rels[pick(6)];
+                int k = pick(4), k1 = pick(4), k2 = pick(4);
+                Value other, x, y;
+                std::string os = pick(2) ? int_literal(other) : names[pick(4)];
+                if (pick(2) && vars[k].is_int && vars[k].i > -100000 && vars[k].i < 100000) {
+                    // Near the variable's value: the edges of each relation.
+                    int32_t near = vars[k].i + pick(3) - 1;
+                    other = I(near);
+                    os = near < 0 ? "(0 - " + std::to_string(-static_cast<int64_t>(near)) + ")" : std::to_string(near);
+                }
+                if (os == "a" || os == "b" || os == "f#" || os == "g#")
+                    for (int q = 0; q < 4; ++q)
+                        if (os == names[q]) other = vars[q];
+                bool left = pick(2);
+                Value c = left ? binary(rel, vars[k], other) : binary(rel, other, vars[k]);
+                std::string cond = left ? std::string(names[k]) + " " + rel + " " + os : os + " " + rel + " " + names[k];
+                std::string xe = expr(1, x), ye = expr(1, y);
+                if (!printable(x) || !printable(y)) continue;
+                src += "If " + cond + " Then " + names[k1] + " = " + xe + " Else " + names[k2] + " = " + ye + "\n";
+                if (c.i) store(k1, x);
+                else store(k2, y);
+                continue;
+            }
+            if (kind == 4) {
+                // Loops whose test is at the bottom: Repeat ... Until and Do ... Loop While.
+                int n = 1 + pick(4), k = pick(4);
+                Value d;
+                std::string de = expr(1, d);
+                if (pick(2)) src += "c = 0\nRepeat\n c = c + 1\n " + std::string(names[k]) + " = " + names[k] + " + " + de + "\nUntil c >= " + std::to_string(n) + "\n";
+                else src += "c = 0\nDo\n c = c + 1\n " + std::string(names[k]) + " = " + names[k] + " + " + de + "\nLoop While c < " + std::to_string(n) + "\n";
+                for (int r = 0; r < n; ++r) store(k, binary("+", vars[k], reeval(de)));
+                continue;
+            }
             if (kind == 0) {
                 int k = pick(4);
                 Value v;
@@ -272,7 +308,7 @@ TEST(Differential, ExpressionsAgreeWithTheVMRules) {
 TEST(Differential, StatementProgramsAgree) {
     Gen g;
     g.rng.seed(777);
-    for (int round = 0; round < 80; ++round) {
+    for (int round = 0; round < 150; ++round) {
         std::string src, expected;
         g.program(src, expected);
         quorb::test::Outcome o = quorb::test::compile_and_run(src);

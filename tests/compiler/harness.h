@@ -17,6 +17,7 @@ struct Outcome {
     std::string output;  // what the program printed (without the runner's own lines)
     std::string error;   // the run's error, if any
     bool ended = false;
+    host::Picture screen;  // when the program drew
 };
 
 inline Outcome compile_and_run(const std::string &source, const std::string &input = "",
@@ -33,6 +34,7 @@ inline Outcome compile_and_run(const std::string &source, const std::string &inp
     o.output = out.str();
     o.error = r.error;
     o.ended = r.ended;
+    o.screen = r.screen;
     return o;
 }
 

@@ -74,6 +74,9 @@ const Case kCases[] = {
     {"input", "Input \"Name\"; n$\nInput \"Two numbers\", a, b#\nPrint n$; a + b#\n", "NameTwo numbersann4.5\n", "ann\n3, 1.5\n"},
     {"exports by short name", "Print Rnd(0) >= 0; StrLen(\"abcd\")\nh = NewQuorbStr(0)\nStrStringL h, 42\nPrint BankExist(h)\n", "14\n1\n"},
     {"includes", "Include \"lib.bas\"\nPrint twice(21)\n", "42\n"},
+    {"local arrays and records on each call", "Type P\n v\nEndType\nSub s(n)\n Dim a(n)\n Dim r As P\n a(n) = n: r.v = r.v + n\n Print a(n); r.v; UBound(a)\nEnd Sub\n"
+                                              "For k = 1 To 3: s k: Next\n",
+     "111\n222\n333\n"},
     {"end stops", "Print 1\nEnd\nPrint 2\n", "1\n"},
     {"comments and case", "' a comment\nREM another\nPRINT \"x\" ' trailing\nprint \"y\": rem more\nDIM A(2): a(1) = 4: PrInT A(1)\n", "x\ny\n4\n"},
 };

@@ -69,6 +69,8 @@ bool keyword_at(const std::string &s, size_t i) {
 }
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+// A text may start with the byte-order mark some editors write.
+size_t text_start(const std::string &text) { return text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct Line {
@@ -1114,7 +1116,7 @@ bool Compiler::run(const std::string &text) {
     // a later line of the same number replacing the earlier, as typing it
     // in again did.
     std::map<int, Line> by_number;
-    size_t start = 0;
+    size_t start = text_start(text);
     int source_line = 0;
     while (start <= text.size()) {
         size_t nl = text.find('\n', start);
@@ -1230,7 +1232,7 @@ bool Compiler::run(const std::string &text) {
 
 bool is_line_numbered(const std::string &text) {
     bool any = false;
-    size_t start = 0;
+    size_t start = text_start(text);
     while (start < text.size()) {
         size_t nl = text.find('\n', start);
         if (nl == std::string::npos) nl = text.size();

@@ -315,6 +315,9 @@ TEST(ClassicRules, LineNumberedText) {
     EXPECT_FALSE(quorb::classic::is_line_numbered(""));
     EXPECT_FALSE(quorb::classic::is_line_numbered("10 Print 1\nPrint 2\n"));
     EXPECT_TRUE(quorb::classic::is_line_numbered("10 PRINT 1\r\n\r\n20 END"));
+    EXPECT_TRUE(quorb::classic::is_line_numbered("\xEF\xBB\xBF" "10 PRINT 1\n"));
+    classic_test::Outcome o = classic_test::run("\xEF\xBB\xBF" "10 PRINT \"BOM\"\r\n20 PRINT 2\r\n");
+    EXPECT_EQ(o.output, "BOM\n 2 \n");
 }
 
 }  // namespace

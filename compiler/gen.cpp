@@ -34,7 +34,7 @@ struct Val {
     bool c = false;  // a constant: i, f or s hold it
     int32_t i = 0;
     float f = 0;
-    std::string s;
+    int32_t s = -1;  // a String constant: its text in the generator's texts (a Val stays a plain value)
     int32_t kind = 0, index = 0;  // the reference once it is in a variable
 };
 
@@ -240,11 +240,14 @@ private:
         v.f = f;
         return v;
     }
+    std::vector<std::string> texts_;
+    const std::string &text(const Val &v) const { return texts_[static_cast<size_t>(v.s)]; }
     Val const_string(const std::string &s) {
         Val v;
         v.t = kString;
         v.c = true;
-        v.s = s;
+        v.s = static_cast<int32_t>(texts_.size());
+        texts_.push_back(s);
         return v;
     }
     // The constant in a variable of its own (one per distinct value).
@@ -262,8 +265,9 @@ private:
             if (it == float_consts_.end()) it = float_consts_.emplace(bits, new_float("const", v.f)).first;
             v.index = it->second;
         } else {
-            auto it = string_consts_.find(v.s);
-            if (it == string_consts_.end()) it = string_consts_.emplace(v.s, new_string("\"" + v.s + "\"", v.s)).first;
+            const std::string &t = text(v);
+            auto it = string_consts_.find(t);
+            if (it == string_consts_.end()) it = string_consts_.emplace(t, new_string("\"" + t + "\"", t)).first;
             v.index = it->second;
         }
         return v;
@@ -496,35 +500,7 @@ private:
         }
         // A procedure that can reach itself saves its variables at each call.
         std::vector<std::set<int>> calls(funcs_.size());
-        std::function<void(const Expr &, std::set<int> &)> in_expr = [&](const Expr &e, std::set<int> &out) {
-            if (e.k == Expr::NAME) {
-                auto it = func_index_.find(lower(e.name));
-                if (it != func_index_.end()) out.insert(it->second);
-            }
-            for (const ExprP &a : e.args) if (a) in_expr(*a, out);
-            if (e.base) in_expr(*e.base, out);
-        };
-        std::function<void(const Block &, std::set<int> &)> in_block = [&](const Block &b, std::set<int> &out) {
-            for (const StmtP &s : b) {
-                if (s->k == Stmt::CALL) {
-                    auto it = func_index_.find(lower(s->name));
-                    if (it != func_index_.end()) out.insert(it->second);
-                }
-                for (const ExprP &e : s->exprs) if (e) in_expr(*e, out);
-                for (const ExprP &e : s->conds) if (e) in_expr(*e, out);
-                for (const Decl &d : s->decls) {
-                    for (const ExprP &e : d.dims) in_expr(*e, out);
-                    if (d.init) in_expr(*d.init, out);
-                }
-                for (const auto &c : s->cases)
-                    for (const auto &item : c) {
-                        if (item.lo) in_expr(*item.lo, out);
-                        if (item.hi) in_expr(*item.hi, out);
-                    }
-                for (const Block &inner : s->blocks) in_block(inner, out);
-            }
-        };
-        for (size_t i = 0; i < funcs_.size(); ++i) in_block(funcs_[i].def->body, calls[i]);
+        for (size_t i = 0; i < funcs_.size(); ++i) calls_in(funcs_[i].def->body, calls[i]);
         for (size_t i = 0; i < funcs_.size(); ++i) {
             std::set<int> seen;
             std::vector<int> work(calls[i].begin(), calls[i].end());
@@ -535,6 +511,39 @@ private:
                 for (int g : calls[f]) work.push_back(g);
             }
             funcs_[i].recursive = seen.count(static_cast<int>(i)) > 0;
+        }
+    }
+
+    // The procedures a block or an expression calls.
+    void calls_in(const Expr &e, std::set<int> &out) const {
+        if (e.k == Expr::NAME) {
+            auto it = func_index_.find(lower(e.name));
+            if (it != func_index_.end()) out.insert(it->second);
+        }
+        for (const ExprP &a : e.args)
+            if (a) calls_in(*a, out);
+        if (e.base) calls_in(*e.base, out);
+    }
+    void calls_in(const Block &b, std::set<int> &out) const {
+        for (const StmtP &s : b) {
+            if (s->k == Stmt::CALL) {
+                auto it = func_index_.find(lower(s->name));
+                if (it != func_index_.end()) out.insert(it->second);
+            }
+            for (const ExprP &e : s->exprs)
+                if (e) calls_in(*e, out);
+            for (const ExprP &e : s->conds)
+                if (e) calls_in(*e, out);
+            for (const Decl &d : s->decls) {
+                for (const ExprP &e : d.dims) calls_in(*e, out);
+                if (d.init) calls_in(*d.init, out);
+            }
+            for (const auto &c : s->cases)
+                for (const auto &item : c) {
+                    if (item.lo) calls_in(*item.lo, out);
+                    if (item.hi) calls_in(*item.hi, out);
+                }
+            for (const Block &inner : s->blocks) calls_in(inner, out);
         }
     }
 
@@ -1848,7 +1857,7 @@ private:
             int32_t rel = 0;
             for (int32_t i = 0; i < 6; ++i)
                 if (o == rels[i]) rel = i;
-            if (a.c && b.c) return const_int(fold::string_compare(a.s, b.s, rel));
+            if (a.c && b.c) return const_int(fold::string_compare(text(a), text(b), rel));
             Val r = temp(kInt);
             emit(host::HOST_STR_CMP);
             emit_ref(r);
@@ -1888,7 +1897,7 @@ private:
         if (o == "+" && (a.t.k == Type::STRING || b.t.k == Type::STRING)) {
             if (a.t.k != b.t.k)
                 fail(e.pos, "'+' joins two Strings, but one side is a number", "Str$() turns a number into text");
-            if (a.c && b.c) return const_string(a.s + b.s);
+            if (a.c && b.c) return const_string(text(a) + text(b));
             Val r = temp(kString);
             emit(host::HOST_CONCAT);
             emit_ref(r);

@@ -9,7 +9,8 @@ namespace quorb::compiler {
 
 std::string lower(const std::string &s) {
     std::string r = s;
-    for (char &c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
     return r;
 }
 
@@ -208,6 +209,7 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
             t.text = std::string(1, c);
             ++i;
         }
+        t.ivalue = op_code(t.text.c_str());
         push(std::move(t), start);
     }
     newline_token(i, "\n");

@@ -20,6 +20,27 @@ constexpr BinOp kBinOps[] = {
 };
 constexpr int kNotPrec = 3, kNegPrec = 8;
 
+// Blocks, operators and fields nest at most this deep in all, so that no
+// input exhausts the machine stack of the parser, the checker or the tree's
+// destruction.
+constexpr int kMaxDepth = 256;
+
+// A share of the nesting count, given back when the parse of a level ends
+// (also by an error).
+struct Nest {
+    int &count;
+    int taken = 0;
+    explicit Nest(int &c) : count(c) {}
+    ~Nest() { count -= taken; }
+    Nest(const Nest &) = delete;
+    Nest &operator=(const Nest &) = delete;
+    bool take() {
+        ++count;
+        ++taken;
+        return count <= kMaxDepth;
+    }
+};
+
 class Parser {
 public:
     Parser(const ReadFile &read, Program &prog, Sources &src, std::vector<Diagnostic> &d)
@@ -62,7 +83,7 @@ private:
     }
     Pos pos(const Token &t) const { return {file_, t.line, t.column}; }
     bool word(const char *w, size_t k = 0) const { return is_word(peek(k), w); }
-    bool op(const char *o, size_t k = 0) const { return peek(k).kind == Tok::OP && peek(k).text == o; }
+    bool op(const char *o, size_t k = 0) const { return peek(k).kind == Tok::OP && peek(k).ivalue == op_code(o); }
     bool eos() const { return peek().kind == Tok::NEWLINE || peek().kind == Tok::END; }
 
     void error(Pos p, const std::string &msg, const std::string &help = "") {
@@ -244,8 +265,8 @@ private:
     // Statements until `done` says the closing word is here (left unread).
     template <class Done>
     void block(Block &b, Done done, Pos opened, const char *closer) {
-        if (++nesting_ > 200) {
-            --nesting_;
+        Nest nest(nesting_);
+        if (!nest.take()) {
             error(opened, "blocks are nested too deeply");
             throw Bail{};
         }
@@ -253,7 +274,6 @@ private:
             skip_newlines();
             if (peek().kind == Tok::END) {
                 error(opened, std::string("this block has no ") + closer);
-                --nesting_;
                 throw Bail{};
             }
             if (done()) break;
@@ -266,7 +286,6 @@ private:
                 skip_statement();
             }
         }
-        --nesting_;
     }
 
     // ---- statements ---------------------------------------------------------
@@ -582,6 +601,8 @@ private:
         }
     }
     StmtP if_nested() {
+        Nest nest(nesting_);
+        if (!nest.take()) fail(peek(), "too many Ifs on one line");
         auto s = make(Stmt::IF, next());
         s->conds.push_back(expression());
         expect_word("then", "Then");
@@ -718,22 +739,23 @@ private:
 
     // ---- expressions ------------------------------------------------------------
     ExprP expression() {
-        if (++nesting_ > 200) {
-            --nesting_;
-            fail(peek(), "this expression is nested too deeply");
-        }
-        ExprP e = binary(1);
-        --nesting_;
-        return e;
+        Nest nest(nesting_);
+        if (!nest.take()) fail(peek(), "this expression is nested too deeply");
+        return binary(1);
     }
 
     static int prec_of(const Token &t) {
         if (t.kind == Tok::OP) {
-            for (const BinOp &b : kBinOps)
-                if (t.text == b.text) return b.prec;
-            return 0;
+            switch (t.ivalue) {
+            case op_code("+"): case op_code("-"): return 5;
+            case op_code("*"): case op_code("/"): case op_code("\\"): return 7;
+            case op_code("^"): return 9;
+            case op_code("="): case op_code("<>"): case op_code("<"): case op_code(">"): case op_code("<="):
+            case op_code(">="): return 4;
+            default: return 0;
+            }
         }
-        if (t.kind != Tok::NAME || t.suffix || t.text.size() > 3) return 0;
+        if (t.kind != Tok::NAME || t.suffix || t.text.size() < 2 || t.text.size() > 3) return 0;
         for (const BinOp &b : kBinOps)
             if (is_word(t, b.text)) return b.prec;
         return 0;
@@ -741,8 +763,10 @@ private:
 
     ExprP binary(int min_prec) {
         ExprP left;
+        Nest nest(nesting_);
         if (min_prec <= kNotPrec && word("not")) {
             const Token &t = next();
+            if (!nest.take()) fail(t, "this expression is nested too deeply");
             auto e = std::make_unique<Expr>();
             e->k = Expr::UNARY;
             e->pos = pos(t);
@@ -762,9 +786,9 @@ private:
             e->name = t.kind == Tok::NAME ? lower(t.text) : t.text;
             e->args.reserve(2);
             e->args.push_back(std::move(left));
-            if (++nesting_ > 400) fail(t, "this expression is nested too deeply");
+            // Each operator of a chain is one more level of the tree.
+            if (!nest.take()) fail(t, "this expression is nested too deeply");
             e->args.push_back(binary(p + 1));
-            --nesting_;
             left = std::move(e);
         }
     }
@@ -772,9 +796,9 @@ private:
     ExprP unary() {
         if (op("-") || op("+")) {
             const Token &t = next();
-            if (++nesting_ > 400) fail(t, "this expression is nested too deeply");
+            Nest nest(nesting_);
+            if (!nest.take()) fail(t, "this expression is nested too deeply");
             ExprP a = binary(kNegPrec);
-            --nesting_;
             if (t.text == "+") return a;
             auto e = std::make_unique<Expr>();
             e->k = Expr::UNARY;
@@ -836,7 +860,9 @@ private:
             e->has_args = true;
             arguments(e->args);
         }
+        Nest nest(nesting_);
         while (op(".")) {
+            if (!nest.take()) fail(peek(), "too many fields one after another");
             next();
             auto f = std::make_unique<Expr>();
             f->k = Expr::FIELD;

@@ -74,6 +74,30 @@ TEST(Diagnostics, EachHasItsPosition) {
     }
 }
 
+// Inputs nested past what the compiler takes give an error, not a crash.
+TEST(Diagnostics, DeepNestingIsAnError) {
+    auto repeat = [](const std::string &s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const std::string inputs[] = {
+        "x = " + repeat("(", 100000) + "1" + repeat(")", 100000) + "\n",
+        "x = " + repeat("1 + ", 100000) + "1\n",
+        "x = " + repeat("Not ", 100000) + "1\n",
+        "x = " + repeat("-", 100000) + "1\n",
+        "x = p" + repeat(".f", 100000) + "\n",
+        repeat("If 1 Then ", 100000) + "Print 1\n",
+        repeat("While 1\n", 100000),
+        repeat("For i = 1 To 2\n", 50000) + repeat("Next\n", 50000),
+    };
+    for (const std::string &in : inputs) {
+        quorb::test::Outcome o = quorb::test::compile_and_run(in);
+        EXPECT_FALSE(o.compiled) << in.substr(0, 40);
+        ASSERT_FALSE(o.diagnostics.empty());
+    }
+}
+
 TEST(Diagnostics, WarnAboutUnusedVariablesAndUnreachableCode) {
     quorb::test::Outcome o = quorb::test::compile_and_run(
         "Dim unused\nx = 1\nPrint 2\nEnd\nPrint 3\nFunction f(p)\n Local t\n Return 1\n Print 4\nEnd Function\nPrint f(1)\n");

@@ -2,7 +2,10 @@
 // the exact output, and the error that stops it (empty: it ran to its end).
 #include <gtest/gtest.h>
 
+#include "classic_ops.h"
 #include "compiler/classic/classic.h"
+#include "host_ops.h"
+#include "language_ops.h"
 #include "run_classic.h"
 
 namespace {
@@ -307,6 +310,23 @@ TEST(ClassicRules, AJumpToAMissingLineIsAWarning) {
     EXPECT_EQ(o.diagnostics[0].severity, quorb::compiler::Diagnostic::Severity::WARNING);
     EXPECT_EQ(o.diagnostics[0].message, "Undefined line number 500");
     EXPECT_EQ(o.output, "RAN\n");
+}
+
+// Every classic instruction reaches the classic machine: the language's own
+// run time, which the runner asks first, keeps to its range.
+TEST(ClassicRules, TheClassicInstructionsAreTheClassicMachines) {
+    int count = 0;
+#define QUORB_CLASSIC_OP_CHECK(id, code, text, layout, basic, types)        \
+    EXPECT_TRUE(quorb::host::ClassicMachine::handles(code)) << text;        \
+    EXPECT_FALSE(quorb::host::LanguageOps::owns(code)) << text;             \
+    ++count;
+    QUORB_CLASSIC_OPS(QUORB_CLASSIC_OP_CHECK)
+#undef QUORB_CLASSIC_OP_CHECK
+    EXPECT_GT(count, 20);
+    for (const quorb::host::HostOpInfo &op : quorb::host::kHostOps)
+        if (quorb::host::ClassicMachine::handles(op.code)) {
+            EXPECT_EQ(std::string(op.text).rfind("C_", 0), 0u) << op.text;
+        }
 }
 
 TEST(ClassicRules, LineNumberedText) {

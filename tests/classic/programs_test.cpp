@@ -29,6 +29,8 @@ const Program kPrograms[] = {
     {"temps", "a temperature table and a bar chart: negative numbers, Step, Tab"},
     {"primes", "a sieve on an integer array: Dim, nested loops, zones that wrap"},
     {"words", "words backwards: Data and Read, Mid$, Restore to a line, Asc"},
+    {"wave", "a sine wave plotted with Tab: a float Step adding up in single precision"},
+    {"quiz", "a quiz from Data into string arrays: Gosub to mark, On Gosub to judge, Extra ignored"},
 };
 
 TEST(ClassicPrograms, RunToTheirEnd) {

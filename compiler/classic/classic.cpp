@@ -301,7 +301,7 @@ private:
         for (const Val &a : args) emit(a);
         return t;
     }
-    Val builtin(const std::string &name, int column);
+    Val builtin(const std::string &name);
     Val user_function(int column);
     std::vector<Val> subscripts();
     Val array_get(const std::string &name, const std::vector<Val> &subs) {
@@ -683,7 +683,7 @@ Val Compiler::expr_atom() {
         if (t.text == "FN") return user_function(take().column);
         if (t.text == "TAB" || t.text == "SPC") fail(t.text + "( belongs in a Print statement");
         for (const FunctionInfo &f : kFunctions)
-            if (f.name[0] && t.text == f.name) return builtin(take().text, t.column);
+            if (f.name[0] && t.text == f.name) return builtin(take().text);
         fail("expected an expression, found " + t.text);
     case Tok::SYMBOL:
         if (t.text == "(") {
@@ -697,7 +697,7 @@ Val Compiler::expr_atom() {
     }
 }
 
-Val Compiler::builtin(const std::string &name, int column) {
+Val Compiler::builtin(const std::string &name) {
     int index = 0;
     while (name != kFunctions[index].name) ++index;
     const FunctionInfo &f = kFunctions[index];
@@ -721,7 +721,6 @@ Val Compiler::builtin(const std::string &name, int column) {
     }
     expect_symbol(")");
     if (name == "RND" && args.empty()) args.push_back(fconst(1));
-    (void)column;
     return call(static_cast<Function>(index), args, f.result);
 }
 
@@ -1129,8 +1128,7 @@ bool Compiler::run(const std::string &text) {
         Line line;
         line.source_line = source_line;
         line.text = s;
-        Line *report_on = &line;
-        cur_ = report_on;
+        cur_ = &line;
         if (!is_digit(s[i])) {
             report(Diagnostic::Severity::ERROR, static_cast<int>(i) + 1, "a line of a numbered program needs a number",
                    "every line of a classic program starts with its line number");

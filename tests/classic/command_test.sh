@@ -2,10 +2,12 @@
 # The host command on classic programs: standard input read, only the
 # program's output on standard output, the diagnostics on standard error,
 # the exit status. Windows writes CR LF: the CRs are dropped before comparing.
-#   command_test.sh WORKDIR HOST...
+#   command_test.sh WORKDIR ECHO HOST...
+# ECHO is the host's option that echoes the lines read, or - when it has none.
 set -u
 work=$1
-shift
+echo_option=$2
+shift 2
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failures=0
 
@@ -31,7 +33,9 @@ check() {
 host=("$@")
 
 check input $'10 INPUT "N"; N\n20 PRINT N * 2\n' $'21\n' 0 $'N?  42 \n'
-check echo $'10 INPUT "N"; N\n20 PRINT N * 2\n' $'21\n' 0 $'N? 21\n 42 \n' "" --echo
+if [ "$echo_option" != - ]; then
+    check echo $'10 INPUT "N"; N\n20 PRINT N * 2\n' $'21\n' 0 $'N? 21\n 42 \n' "" "$echo_option"
+fi
 check end_of_input $'10 INPUT A$\n20 PRINT A$\n30 GOTO 10\n' $'X\n' 0 $'? X\n? \n'
 check error $'10 PRINT "A";\n20 PRINT 1 / 0\n' '' 1 $'A\n?Division by zero in 20\n'
 check stop $'10 STOP\n' '' 0 $'Break in 10\n'

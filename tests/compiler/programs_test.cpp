@@ -77,6 +77,14 @@ const Case kCases[] = {
     {"local arrays and records on each call", "Type P\n v\nEndType\nSub s(n)\n Dim a(n)\n Dim r As P\n a(n) = n: r.v = r.v + n\n Print a(n); r.v; UBound(a)\nEnd Sub\n"
                                               "For k = 1 To 3: s k: Next\n",
      "111\n222\n333\n"},
+    {"float conditions are true unless zero", "f# = 0.5\nIf f# Then Print \"a\";\nIf Not f# Then Print \"b\";\ng# = 0\nIf g# Then Print \"c\";\n"
+                                              "n = 0\nRepeat\n f# = f# - 0.25\n n = n + 1\nUntil f# = 0\nPrint n;\n"
+                                              "h# = 0.75\nDo\n h# = h# - 0.25\n n = n + 1\nLoop While h#\nPrint n\n",
+     "ab25\n"},
+    {"integer tests at the edges", "For k = -2 To 2\n If k < 0 Then Print \"<\";\n If k <= 0 Then Print \"L\";\n If k > 0 Then Print \">\";\n"
+                                   " If k >= 0 Then Print \"G\";\n If k = 0 Then Print \"=\";\n If k <> 0 Then Print \"!\";\nNext\nPrint\n"
+                                   "big = 2147483647\nIf big > 16777216 Then Print \"big\"\nIf big - 1 <> big Then Print \"exact\"\n",
+     "<L!<L!LG=>G!>G!\nbig\nexact\n"},
     {"end stops", "Print 1\nEnd\nPrint 2\n", "1\n"},
     {"comments and case", "' a comment\nREM another\nPRINT \"x\" ' trailing\nprint \"y\": rem more\nDIM A(2): a(1) = 4: PrInT A(1)\n", "x\ny\n4\n"},
 };

@@ -210,6 +210,12 @@ const Case kCases[] = {
     {"an integer array element past 32 bits", "10 A%(1) = -3E9\n", "", "?Overflow in 10\n", "?Overflow in 10"},
     {"a jump to a line that does not exist, when taken", "10 PRINT \"A\"\n20 IF 1 THEN 99\n", "",
      "A\n?Undefined line number in 20\n", "?Undefined line number in 20"},
+    {"Gosub without end", "10 GOSUB 10\n", "", "?Out of memory\n", "?Out of memory"},
+    {"a Return ends the loops begun in the subroutine",
+     "10 GOSUB 100: PRINT \"BACK\"\n20 NEXT I\n100 FOR I = 1 TO 3: RETURN\n", "", "BACK\n?Next without For in 20\n",
+     "?Next without For in 20"},
+    {"a subroutine cannot step a loop of its caller", "10 FOR I = 1 TO 2: GOSUB 100: NEXT I\n100 NEXT I\n", "",
+     "?Next without For in 100\n", "?Next without For in 100"},
     {"On Goto with a negative selector", "10 ON -1 GOTO 10\n", "", "?Illegal function call in 10\n",
      "?Illegal function call in 10"},
 };

@@ -596,6 +596,9 @@ private:
             return c;
         }
         Type t = parse_type("", p, suffix_of(name));
+        if (func_ && main_.vars.count(key))
+            warning(p, "'" + name + "' here is a variable of the procedure, not the main program's",
+                    "declare it with Global in the main program to share it");
         Var nv;
         nv.t = t;
         nv.pos = p;

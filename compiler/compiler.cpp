@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "classic/classic.h"
 #include "gen.h"
 #include "parser.h"
 
@@ -9,6 +10,8 @@ namespace quorb::compiler {
 
 bool compile(const std::string &path, const std::string &text, const ReadFile &read, ProgramImage &out,
              std::vector<Diagnostic> &diagnostics) {
+    // Every line numbered: the classic rules hold.
+    if (classic::is_line_numbered(text)) return classic::compile(path, text, out, diagnostics);
     size_t first = diagnostics.size();
     Program program;
     Sources sources;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "fold.h"
 #include "host_constants.h"
@@ -50,7 +51,7 @@ struct Var {
 };
 
 struct Scope {
-    std::map<std::string, Var> vars;
+    std::unordered_map<std::string, Var> vars;
     std::map<std::string, int> labels;           // label name -> label id
     std::map<std::string, Pos> label_pos;
     std::vector<int32_t> ints, floats, strings;  // every variable of the scope, temps included
@@ -134,12 +135,12 @@ private:
     Scope main_;
     Scope *scope_ = nullptr;
     Func *func_ = nullptr;
-    std::map<std::string, Var> globals_;  // Global variables, top-level arrays, records and constants
+    std::unordered_map<std::string, Var> globals_;  // Global variables, top-level arrays, records and constants
     std::vector<Loop> loops_;
 
     int32_t depth_ = 0, ret_int_ = 0, ret_float_ = 0, ret_string_ = 0, data_ptr_ = 0, data_table_ = 0;
-    std::map<int32_t, int32_t> int_consts_;
-    std::map<uint32_t, int32_t> float_consts_;
+    std::unordered_map<int32_t, int32_t> int_consts_;
+    std::unordered_map<uint32_t, int32_t> float_consts_;
     std::map<std::string, int32_t> string_consts_;
 
     std::vector<int32_t> labels_;  // label id -> code offset (-1 until placed)
@@ -596,6 +597,9 @@ private:
             return c;
         }
         Type t = parse_type("", p, suffix_of(name));
+        if (func_ && main_.vars.count(key))
+            warning(p, "'" + name + "' here is a variable of the procedure, not the main program's",
+                    "declare it with Global in the main program to share it");
         Var nv;
         nv.t = t;
         nv.pos = p;
@@ -1199,7 +1203,7 @@ private:
         }
         bool global = k == Stmt::GLOBAL || (!func_ && (d.is_array || t.k == Type::RECORD));
         if (k == Stmt::GLOBAL && func_) fail(d.pos, "Global belongs to the main program");
-        std::map<std::string, Var> &table = global ? globals_ : scope_->vars;
+        std::unordered_map<std::string, Var> &table = global ? globals_ : scope_->vars;
         if (table.count(key) || (global && scope_->vars.count(key)))
             fail(d.pos, "'" + d.name + "' is already declared");
         if (func_ && func_index_.count(key) && func_->key == key) fail(d.pos, "'" + d.name + "' is the procedure's own name");

@@ -38,6 +38,7 @@ constexpr const char *kHelp =
     "          --record REC   write each frame's mouse, keyboard and window events to REC\n"
     "          --replay REC   feed the program the events of REC instead of the user's\n"
     "          --show-fps     show the frame rate after the window's title\n"
+    "          --echo         (line-numbered programs) write the lines Input reads to the output\n"
     "  build   compile FILE and write the compiled program to OUT\n"
     "  check   print FILE's diagnostics only\n"
     "\n"
@@ -120,6 +121,8 @@ int run_command(const std::vector<std::string> &args, std::ostream &out, std::os
         std::string v;
         if (a == "--trace") {
             options.trace = true;
+        } else if (a == "--echo") {
+            options.echo_input = true;
         } else if (a == "--show-fps") {
             options.show_rate = true;
         } else if (a == "--record" || a == "--replay") {
@@ -153,8 +156,27 @@ int run_command(const std::vector<std::string> &args, std::ostream &out, std::os
     }
 
     ProgramImage program;
-    LoadResult loaded = load_program(path, program, err);
+    ProgramKind kind = ProgramKind::SOURCE;
+    LoadResult loaded = load_program(path, program, err, &kind);
     if (loaded != LoadResult::OK) return load_status(loaded);
+    // A line-numbered program's output is its own: what it prints, what it
+    // reads from standard input, and its error in the classic words.
+    const bool classic = kind == ProgramKind::CLASSIC;
+    if (classic) {
+        options.windowed = false;
+        std::error_code ec;
+        WorkIn here(fs::current_path(ec));
+        if (fs::path folder = fs::path(path).parent_path(); !folder.empty()) fs::current_path(folder, ec);
+        RunReport rep;
+        {
+            CrashGuard guard(program, path);
+            rep = run(program, out, options);
+        }
+        out << std::flush;
+        if (rep.error.empty()) return rep.interrupted ? EXIT_INTERRUPTED : EXIT_OK;
+        if (!rep.error_shown) err << where(program, path, rep.error_at) << ": stopped: " << printable(rep.error, 400) << '\n';
+        return EXIT_PROGRAM;
+    }
     out << printable(path) << ": " << program.code.size() << " code words, " << program.int_names.size()
         << " integer, " << program.float_names.size() << " float and " << program.string_names.size()
         << " string variables, stack " << program.stack_capacity << ", slices of " << program.slice_budget

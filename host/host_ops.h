@@ -18,8 +18,8 @@
 //            'n' either number, 's' string
 //
 // Every operand is a (kind, index) pair, as in the VM's own instructions.
-// Ranges: 3000-3399 the first instructions; 3400-3599 the language's run
-// time; 3600-3699 screens, keyboard and timing; 3700-3799 text and sound.
+// Ranges: 3000-3399 the first instructions; 3400-3499 the language's run
+// time; 3500-3599 classic line-numbered programs; 3600-3699 screens, keyboard and timing; 3700-3799 text and sound.
 #pragma once
 
 #include <cstdint>
@@ -157,7 +157,46 @@
     X(CHANNEL_PLAYING, 3734, "CHANNEL_PLAYING", "wr", "ChannelPlaying", "ii")              \
     X(STOP_SOUNDS, 3735, "STOP_SOUNDS", "", "StopSounds", "-")                             \
     X(PLAY_MUSIC, 3740, "PLAY_MUSIC", "rr", "PlayMusic", "-ii")                            \
-    X(STOP_MUSIC, 3741, "STOP_MUSIC", "", "StopMusic", "-")
+    X(STOP_MUSIC, 3741, "STOP_MUSIC", "", "StopMusic", "-")                                \
+    QUORB_CLASSIC_OPS(X)
+
+// Classic line-numbered programs (3500-3599): the console, Data, the loops
+// and subroutines kept by the host, arrays that are checked and made on
+// first use, the functions with their error rules. A line operand is an
+// integer holding the program's own line number, which errors name.
+#define QUORB_CLASSIC_OPS(X)                                                               \
+    X(C_PRINT_NUMBER, 3500, "C_PRINT_NUMBER", "r", "", "-n")                               \
+    X(C_PRINT_TEXT, 3501, "C_PRINT_TEXT", "s", "", "-s")                                   \
+    X(C_ZONE, 3502, "C_ZONE", "", "", "-")                                                 \
+    X(C_NEWLINE, 3503, "C_NEWLINE", "", "", "-")                                           \
+    X(C_TAB, 3504, "C_TAB", "rr", "", "-fi")                                               \
+    X(C_SPC, 3505, "C_SPC", "rr", "", "-fi")                                               \
+    /* prompt, "? " wanted, then the count and the variables read into */                  \
+    X(C_INPUT, 3506, "C_INPUT", "srR", "", "")                                             \
+    /* line, the text of one Data statement after its keyword */                           \
+    X(C_DATA, 3507, "C_DATA", "rs", "", "-is")                                             \
+    X(C_READ, 3508, "C_READ", "rR", "", "")                                                \
+    /* the line to restore from, -1 for the first */                                      \
+    X(C_RESTORE, 3509, "C_RESTORE", "r", "", "-i")                                         \
+    X(C_STOP, 3510, "C_STOP", "r", "", "-i")                                               \
+    /* an error stops the program: its number (the run time's list), line */               \
+    X(C_ERROR, 3511, "C_ERROR", "rr", "", "-ii")                                           \
+    X(C_GOSUB, 3512, "C_GOSUB", "t", "", "")                                               \
+    X(C_RETURN, 3513, "C_RETURN", "r", "", "-i")                                           \
+    /* selector, 1 for Gosub, line, count, the targets */                                 \
+    X(C_ON, 3514, "C_ON", "rrrT", "", "")                                                  \
+    /* counter, limit, step; the body follows */                                          \
+    X(C_FOR, 3515, "C_FOR", "wrr", "", "")                                                 \
+    /* line, count, the counters (none: the innermost loop) */                            \
+    X(C_NEXT, 3516, "C_NEXT", "rW", "", "")                                                \
+    /* array, line, count, the upper bounds */                                            \
+    X(C_DIM, 3517, "C_DIM", "rrR", "", "")                                                 \
+    /* destination, array, line, count, the subscripts */                                 \
+    X(C_GET, 3518, "C_GET", "xrrR", "", "")                                                \
+    /* array, line, value, count, the subscripts */                                       \
+    X(C_SET, 3519, "C_SET", "rraR", "", "")                                                \
+    /* function (ClassicFunction), line, destination, count, the arguments */             \
+    X(C_FUNCTION, 3520, "C_FUNCTION", "rrxR", "", "")
 
 namespace quorb::host {
 

@@ -1,4 +1,4 @@
-// The language's run time: the runner's instructions 3400-3599 (console,
+// The language's run time: the runner's instructions 3400-3499 (console,
 // data, calls, arrays and records in banks, strings, numbers, files).
 #pragma once
 
@@ -23,7 +23,7 @@ public:
 
     // The program and the bank of each host string, once they exist.
     void bind(QuorbProgram *program, const std::vector<int32_t> *strings);
-    static bool owns(int32_t code) { return code >= 3400 && code < 3600; }
+    static bool owns(int32_t code) { return code >= 3400 && code < 3500; }
     // Carries out the instruction at `at`; returns where to resume. On a
     // run-time error, `error` names the source file and line and the result
     // is `at`.

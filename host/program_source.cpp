@@ -10,6 +10,7 @@
 #include "printable.h"
 #include "program_file.h"
 #if defined(QUORB_HOST_COMPILER)
+#include "compiler/classic/classic.h"
 #include "compiler/compiler.h"
 #endif
 
@@ -163,8 +164,8 @@ LoadResult load_program(const std::string &path, ProgramImage &image, std::ostre
         image.files = {path};
         return LoadResult::OK;
     }
-    if (kind) *kind = ProgramKind::SOURCE;
 #if defined(QUORB_HOST_COMPILER)
+    if (kind) *kind = classic::is_line_numbered(bytes) ? ProgramKind::CLASSIC : ProgramKind::SOURCE;
     return compile_source(path, bytes, image, err);
 #else
     err << name << ": this build of quorb has no BASIC compiler; it runs .qasm and compiled programs\n";

@@ -17,7 +17,8 @@ enum class LoadResult {
     BAD_FILE,    // it cannot be read at all: missing, a folder, an unknown kind
 };
 
-enum class ProgramKind { SOURCE, TEXT, COMPILED };
+// CLASSIC: a line-numbered BASIC source, whose output is the program's alone.
+enum class ProgramKind { SOURCE, CLASSIC, TEXT, COMPILED };
 
 // Whether this build has the language's compiler.
 bool have_compiler();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quorb_bytecode.h"
+#include "classic_ops.h"
 #include "crash_guard.h"
 #include "devices.h"
 #include "exports.h"
@@ -320,6 +321,7 @@ private:
         case HOST_INVOKE: return invoke_export(at, rep);
         default:
             if (code >= 3600 && code <= 3699) return device_instruction(code, rep);
+            if (ClassicMachine::handles(code)) return classic(at, rep);
             if (LanguageOps::owns(code)) return language_.step(at, rep.error);
             return drawing(code, rep);
         }
@@ -409,6 +411,21 @@ private:
                   << (f ? "not a picture the loader reads (BMP, TGA, PNG)" : "no such file") << std::endl;
     }
 
+    // A classic line-numbered program's instructions, on the state they keep.
+    int32_t classic(int32_t at, RunReport &rep) {
+        if (!classic_)
+            classic_ = std::make_unique<ClassicMachine>(out_, options_.input ? *options_.input : std::cin,
+                                                        options_.echo_input);
+        ClassicMachine::Outcome o;
+        int32_t next = classic_->execute(p_, strings_, at, o);
+        if (o.ended) rep.ended = true;
+        if (!o.error.empty()) {
+            rep.error = o.error;
+            rep.error_shown = true;
+        }
+        return next;
+    }
+
     int32_t unknown(int32_t code, RunReport &rep) const {
         rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
                         ? "return with no return location on the stack at " + std::to_string(at_)
@@ -420,6 +437,7 @@ private:
     std::ostream &out_;
     bool trace_;
     const RunOptions &options_;
+    std::unique_ptr<ClassicMachine> classic_;
     std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
     int32_t at_ = 0;  // the host instruction being carried out

@@ -35,6 +35,9 @@ struct RunOptions {
     // shown to a watcher at its FRAME.
     std::function<Input(int64_t frame)> script;
     std::function<void(int64_t frame, const Display &screen)> watch;
+    // Classic programs: the lines Input reads are written to the output, as
+    // a screen showed what was typed.
+    bool echo_input = false;
 };
 
 struct RunReport {
@@ -55,6 +58,7 @@ struct RunReport {
     bool interrupted = false;  // by Ctrl-C
     std::string error;   // set when the run stopped on something the host cannot do
     int32_t error_at = -1;  // the code offset it stopped at
+    bool error_shown = false;  // the program's output shows the error already (classic programs)
 };
 
 // Brings up the libraries (graphics tables, bank table), opens the display,

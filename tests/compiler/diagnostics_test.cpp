@@ -114,6 +114,16 @@ TEST(Diagnostics, WarnAboutUnusedVariablesAndUnreachableCode) {
     EXPECT_EQ(o.output, "2\n");
 }
 
+TEST(Diagnostics, WarnWhenAProcedureMakesItsOwnVariableOfAMainName) {
+    quorb::test::Outcome o = quorb::test::compile_and_run("score = 5\nSub show()\n Print score\nEnd Sub\nshow\nPrint score\n");
+    ASSERT_TRUE(o.compiled);
+    ASSERT_EQ(o.diagnostics.size(), 1u);
+    EXPECT_EQ(o.diagnostics[0].line, 3);
+    EXPECT_EQ(o.diagnostics[0].column, 8);
+    EXPECT_EQ(o.diagnostics[0].help, "declare it with Global in the main program to share it");
+    EXPECT_EQ(o.output, "0\n5\n");
+}
+
 TEST(Diagnostics, FormatShowsTheLineACaretAndHelp) {
     Diagnostic d;
     d.file = "game.bas";

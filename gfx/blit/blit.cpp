@@ -2,7 +2,7 @@
 // for alpha-carrying sources, per-pixel blending. One template over the
 // destination and source format traits makes every pair's routine; the pair
 // is picked once per call from a table.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <array>
 #include <cstring>
@@ -445,10 +445,50 @@ inline void row(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
 
 using BlitFn = void (*)(const Buffer &dest, const Buffer &src, const BlitRect &r, uint32_t mask);
 
+// Rows of 129 to 256 bytes in 32-byte steps where the processor has them,
+// every load of a row before its first store, as copy_row does.
+[[gnu::target("avx")]] void copy_rows_wide(uint8_t *dp, int32_t dpitch, const uint8_t *sp, int32_t spitch,
+                                           int32_t n, int32_t h) {
+    for (; h > 0; --h, dp += dpitch, sp += spitch) {
+        // Four 32-byte steps from the start and four ending at the end.
+        const __m256i *v = reinterpret_cast<const __m256i *>(sp), *t = reinterpret_cast<const __m256i *>(sp + n - 128);
+        __m256i a = _mm256_loadu_si256(v), b = _mm256_loadu_si256(v + 1), c = _mm256_loadu_si256(v + 2),
+                d = _mm256_loadu_si256(v + 3);
+        __m256i e = _mm256_loadu_si256(t), f = _mm256_loadu_si256(t + 1), g = _mm256_loadu_si256(t + 2),
+                k = _mm256_loadu_si256(t + 3);
+        __m256i *o = reinterpret_cast<__m256i *>(dp), *u = reinterpret_cast<__m256i *>(dp + n - 128);
+        _mm256_storeu_si256(o, a);
+        _mm256_storeu_si256(o + 1, b);
+        _mm256_storeu_si256(o + 2, c);
+        _mm256_storeu_si256(o + 3, d);
+        _mm256_storeu_si256(u, e);
+        _mm256_storeu_si256(u + 1, f);
+        _mm256_storeu_si256(u + 2, g);
+        _mm256_storeu_si256(u + 3, k);
+    }
+    _mm256_zeroupper();
+}
+
+bool wide_copies() {
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+
 template <class D, class S, bool Masked, bool Vector>
 void blit_rect(const Buffer &dest, const Buffer &src, const BlitRect &r, uint32_t mask) {
     const uint32_t maskv = Pair<D, S>::mask_value(mask);
     const int32_t w = r.width(), h = r.height();
+    if constexpr (Vector && Pair<D, S>::same && !Masked) {
+        const int32_t n = w * D::bytes;
+        if (n > 128 && n <= 256 && wide_copies()) {
+            copy_rows_wide(dest.row(r.dy) + r.dx * D::bytes, dest.pitch, src.row(r.sy1) + r.sx1 * S::bytes, src.pitch,
+                           n, h);
+            return;
+        }
+    }
     for (int32_t y = 0; y < h; ++y)
         row<D, S, Masked, Vector>(dest.row(r.dy + y) + r.dx * D::bytes, src.row(r.sy1 + y) + r.sx1 * S::bytes, w,
                                   maskv);

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "blit/copy_rows.h"
 #include "pixel_format.h"
+#include "primitives/span_run.h"
 #include "standin/objects.h"
 
 namespace quorb::standin {
@@ -105,12 +107,49 @@ void blit(const BlitJob &j) {
     }
 }
 
+// The cases a game's display path makes all the time take the graphics
+// library's row routines: fills of 16- and 32-bit surfaces as its solid
+// runs (rows without a gap between them as one run), copies without
+// stretching as its row copies, keyed or not. Stretching stays above.
+template <int Bytes>
+void fast_fill(const FillJob &j) {
+    using F = olvane::FormatTraits<Bytes == 2 ? olvane::PIXFMT_565 : olvane::PIXFMT_XRGB>;
+    const int32_t w = j.rect.right - j.rect.left;
+    uint8_t *p = j.base + j.rect.top * j.pitch + j.rect.left * Bytes;
+    if (j.pitch == w * Bytes) {
+        olvane::span::flat_run<F, olvane::OpSolid, olvane::Top::Zero, true>(p, w * (j.rect.bottom - j.rect.top), j.value,
+                                                                           {});
+        return;
+    }
+    for (int32_t y = j.rect.top; y < j.rect.bottom; ++y, p += j.pitch)
+        olvane::span::flat_run<F, olvane::OpSolid, olvane::Top::Zero, true>(p, w, j.value, {});
+}
+
+template <int Bytes, bool Keyed>
+void fast_copy(const BlitJob &j) {
+    const int32_t w = j.d.right - j.d.left, h = j.d.bottom - j.d.top;
+    const uint8_t *sp = j.src + j.s.top * j.src_pitch + j.s.left * Bytes;
+    uint8_t *dp = j.dst + j.d.top * j.dst_pitch + j.d.left * Bytes;
+    if constexpr (!Keyed) {
+        olvane::blit::copy_rows(dp, j.dst_pitch, sp, j.src_pitch, w * Bytes, h);
+    } else {
+        for (int32_t y = 0; y < h; ++y, sp += j.src_pitch, dp += j.dst_pitch)
+            olvane::blit::keyed_row<Bytes>(dp, sp, w, j.key.low, j.key.high);
+    }
+}
+
+bool fast_blits = true;
+
 using Filler = void (*)(const FillJob &);
 using Blitter = void (*)(const BlitJob &);
 constexpr Filler fillers[3] = {fill<2>, fill<3>, fill<4>};
+constexpr Filler fast_fillers[3] = {fast_fill<2>, fill<3>, fast_fill<4>};
 constexpr Blitter blitters[3][2] = {{blit<2, false>, blit<2, true>},
                                     {blit<3, false>, blit<3, true>},
                                     {blit<4, false>, blit<4, true>}};
+constexpr Blitter fast_copies[3][2] = {{fast_copy<2, false>, fast_copy<2, true>},
+                                       {fast_copy<3, false>, fast_copy<3, true>},
+                                       {fast_copy<4, false>, fast_copy<4, true>}};
 
 uint32_t pixel_mask(int32_t bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (bytes * 8)) - 1; }
 
@@ -130,7 +169,8 @@ HResult copy_rect(Surface *dst, const Rect &d, Surface *src, const Rect &s, cons
         job.src_pitch = row;
         job.s = Rect{0, 0, s.right - s.left, s.bottom - s.top};
     }
-    blitters[dst->bytes - 2][key ? 1 : 0](job);
+    const bool stretched = d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top;
+    (stretched || !fast_blits ? blitters : fast_copies)[dst->bytes - 2][key ? 1 : 0](job);
     std::free(scratch);
     return DD_OK;
 }
@@ -164,7 +204,8 @@ HResult blt(Surface *d, Rect *dest_rect, IDirectDrawSurface7 *source, Rect *sour
     if (d->locked) return DDERR_SURFACEBUSY;
 
     if (flags & DDBLT_COLORFILL) {
-        fillers[d->bytes - 2](FillJob{d->pixels, d->pitch, dr, fx->fill_color & pixel_mask(d->bytes)});
+        (fast_blits ? fast_fillers : fillers)[d->bytes - 2](
+            FillJob{d->pixels, d->pitch, dr, fx->fill_color & pixel_mask(d->bytes)});
         return DD_OK;
     }
     Surface *s = as_surface(source);
@@ -550,6 +591,8 @@ bool surface_locked(IDirectDrawSurface7 *surface) {
     Surface *s = as_surface(surface);
     return s && s->locked;
 }
+
+void set_fast_blits(bool on) { fast_blits = on; }
 
 uint32_t surface_caps(IDirectDrawSurface7 *surface) {
     Surface *s = as_surface(surface);

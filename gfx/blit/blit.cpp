@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "blit/blit_clip.h"
+#include "blit/copy_rows.h"
 #include "core/draw_mode.h"
 #include "primitives/span_run.h"
 
@@ -113,8 +114,6 @@ inline void row_scalar(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv
 
 // ---- Vector paths (the MMX state's) ------------------------------------------
 
-using span::load;
-using span::store;
 
 template <int N>
 inline __m128i shift_left(__m128i v) {
@@ -378,63 +377,12 @@ inline void row_alpha24(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t mask
     row_scalar<FormatTraits<PIXFMT_RGB24>, FormatTraits<PIXFMT_ARGB>, Masked>(dp, sp, n, maskv);
 }
 
-// Same format, opaque. Rows of up to 128 bytes are copied with every load
-// before the first store, so that a row overlapping itself comes out as
-// memmove leaves it; longer rows go to memmove.
-inline void copy_row(uint8_t *dp, const uint8_t *sp, size_t n) {
-    if (n >= 16) {
-        if (n <= 32) {
-            __m128i a = load(sp), b = load(sp + n - 16);
-            store(dp, a);
-            store(dp + n - 16, b);
-        } else if (n <= 64) {
-            __m128i a = load(sp), b = load(sp + 16), c = load(sp + n - 32), d = load(sp + n - 16);
-            store(dp, a);
-            store(dp + 16, b);
-            store(dp + n - 32, c);
-            store(dp + n - 16, d);
-        } else if (n <= 128) {
-            __m128i a = load(sp), b = load(sp + 16), c = load(sp + 32), d = load(sp + 48);
-            __m128i e = load(sp + n - 64), f = load(sp + n - 48), g = load(sp + n - 32), h = load(sp + n - 16);
-            store(dp, a);
-            store(dp + 16, b);
-            store(dp + 32, c);
-            store(dp + 48, d);
-            store(dp + n - 64, e);
-            store(dp + n - 48, f);
-            store(dp + n - 32, g);
-            store(dp + n - 16, h);
-        } else {
-            std::memmove(dp, sp, n);
-        }
-    } else if (n >= 8) {
-        __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(sp)),
-                b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(sp + n - 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dp), a);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dp + n - 8), b);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, sp, 4);
-        std::memcpy(&b, sp + n - 4, 4);
-        std::memcpy(dp, &a, 4);
-        std::memcpy(dp + n - 4, &b, 4);
-    } else if (n >= 2) {
-        uint16_t a, b;
-        std::memcpy(&a, sp, 2);
-        std::memcpy(&b, sp + n - 2, 2);
-        std::memcpy(dp, &a, 2);
-        std::memcpy(dp + n - 2, &b, 2);
-    } else if (n == 1) {
-        *dp = *sp;
-    }
-}
-
 template <class D, class S, bool Masked, bool Vector>
 inline void row(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
     using P = Pair<D, S>;
     constexpr bool vector_formats = (D::bytes == 2 || D::bytes == 4) && (S::bytes == 2 || S::bytes == 4);
     if constexpr (!Vector) row_scalar<D, S, Masked>(dp, sp, n, maskv);
-    else if constexpr (P::same && !Masked) copy_row(dp, sp, size_t(n) * D::bytes);
+    else if constexpr (P::same && !Masked) copy_row(dp, sp, size_t(n) * D::bytes);  // (blit_rect copies whole rects)
     else if constexpr (P::alpha && D::bytes == 4) row_alpha32<D, Masked>(dp, sp, n, maskv);
     else if constexpr (P::alpha && D::bytes == 2) row_alpha16<D, Masked>(dp, sp, n, maskv);
     else if constexpr (P::alpha) row_alpha24<Masked>(dp, sp, n, maskv);
@@ -445,49 +393,14 @@ inline void row(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
 
 using BlitFn = void (*)(const Buffer &dest, const Buffer &src, const BlitRect &r, uint32_t mask);
 
-// Rows of 129 to 256 bytes in 32-byte steps where the processor has them,
-// every load of a row before its first store, as copy_row does.
-[[gnu::target("avx")]] void copy_rows_wide(uint8_t *dp, int32_t dpitch, const uint8_t *sp, int32_t spitch,
-                                           int32_t n, int32_t h) {
-    for (; h > 0; --h, dp += dpitch, sp += spitch) {
-        // Four 32-byte steps from the start and four ending at the end.
-        const __m256i *v = reinterpret_cast<const __m256i *>(sp), *t = reinterpret_cast<const __m256i *>(sp + n - 128);
-        __m256i a = _mm256_loadu_si256(v), b = _mm256_loadu_si256(v + 1), c = _mm256_loadu_si256(v + 2),
-                d = _mm256_loadu_si256(v + 3);
-        __m256i e = _mm256_loadu_si256(t), f = _mm256_loadu_si256(t + 1), g = _mm256_loadu_si256(t + 2),
-                k = _mm256_loadu_si256(t + 3);
-        __m256i *o = reinterpret_cast<__m256i *>(dp), *u = reinterpret_cast<__m256i *>(dp + n - 128);
-        _mm256_storeu_si256(o, a);
-        _mm256_storeu_si256(o + 1, b);
-        _mm256_storeu_si256(o + 2, c);
-        _mm256_storeu_si256(o + 3, d);
-        _mm256_storeu_si256(u, e);
-        _mm256_storeu_si256(u + 1, f);
-        _mm256_storeu_si256(u + 2, g);
-        _mm256_storeu_si256(u + 3, k);
-    }
-    _mm256_zeroupper();
-}
-
-bool wide_copies() {
-    static const bool avx = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return avx;
-}
-
 template <class D, class S, bool Masked, bool Vector>
 void blit_rect(const Buffer &dest, const Buffer &src, const BlitRect &r, uint32_t mask) {
     const uint32_t maskv = Pair<D, S>::mask_value(mask);
     const int32_t w = r.width(), h = r.height();
     if constexpr (Vector && Pair<D, S>::same && !Masked) {
-        const int32_t n = w * D::bytes;
-        if (n > 128 && n <= 256 && wide_copies()) {
-            copy_rows_wide(dest.row(r.dy) + r.dx * D::bytes, dest.pitch, src.row(r.sy1) + r.sx1 * S::bytes, src.pitch,
-                           n, h);
-            return;
-        }
+        copy_rows(dest.row(r.dy) + r.dx * D::bytes, dest.pitch, src.row(r.sy1) + r.sx1 * S::bytes, src.pitch,
+                  w * D::bytes, h);
+        return;
     }
     for (int32_t y = 0; y < h; ++y)
         row<D, S, Masked, Vector>(dest.row(r.dy + y) + r.dx * D::bytes, src.row(r.sy1 + y) + r.sx1 * S::bytes, w,

@@ -106,10 +106,16 @@ void filled(int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour, int
         solid_rect_table[draw_state.mmx & 1][dest.format](dest, xl, yt, xr, yb, value);
         return;
     }
-    FillSpan *spans = ensure_fill_spans(yb - yt);
+    // Rows that follow each other without a gap are one span, as for the
+    // plain fill.
+    const bool one_run = dest.pitch == (xr - xl) * bytes_per_pixel(dest.format);
+    const int32_t count = one_run ? 1 : yb - yt;
+    FillSpan *spans = ensure_fill_spans(count);
     if (!spans) return;
-    for (int32_t y = yt; y < yb; ++y) spans[y - yt] = FillSpan{y, xl, 0, 0, 0, xr, 0, 0, 0};
-    flat_fill_spans(spans, yb - yt, value, m);
+    if (one_run) spans[0] = FillSpan{yt, xl, 0, 0, 0, xl + (xr - xl) * (yb - yt), 0, 0, 0};
+    else
+        for (int32_t y = yt; y < yb; ++y) spans[y - yt] = FillSpan{y, xl, 0, 0, 0, xr, 0, 0, 0};
+    flat_fill_spans(spans, count, value, m);
 }
 
 // One edge of a shaded box: a colour running down the rows in 16.16 steps.

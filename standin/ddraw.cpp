@@ -117,12 +117,11 @@ void fast_fill(const FillJob &j) {
     const int32_t w = j.rect.right - j.rect.left;
     uint8_t *p = j.base + j.rect.top * j.pitch + j.rect.left * Bytes;
     if (j.pitch == w * Bytes) {
-        olvane::span::flat_run<F, olvane::OpSolid, olvane::Top::Zero, true>(p, w * (j.rect.bottom - j.rect.top), j.value,
-                                                                           {});
+        olvane::span::solid_run<F, true>(p, w * (j.rect.bottom - j.rect.top), j.value);
         return;
     }
     for (int32_t y = j.rect.top; y < j.rect.bottom; ++y, p += j.pitch)
-        olvane::span::flat_run<F, olvane::OpSolid, olvane::Top::Zero, true>(p, w, j.value, {});
+        olvane::span::solid_run<F, true>(p, w, j.value);
 }
 
 template <int Bytes, bool Keyed>
@@ -226,19 +225,21 @@ HResult blt(Surface *d, Rect *dest_rect, IDirectDrawSurface7 *source, Rect *sour
 
 HResult QUORB_DX_CALL surface_blt(IDirectDrawSurface7 *self, Rect *dest_rect, IDirectDrawSurface7 *source,
                                   Rect *source_rect, uint32_t flags, DDBLTFX *fx) {
-    BltCall call{};
+    // Recorded in place: a blit is the display's most frequent call.
+    BltCall &call = recorded_blt();
+    call.fast = false;
     call.dest = self;
     call.has_dest_rect = dest_rect != nullptr;
-    if (dest_rect) call.dest_rect = *dest_rect;
+    call.dest_rect = dest_rect ? *dest_rect : Rect{};
     call.source = source;
     call.has_source_rect = source_rect != nullptr;
-    if (source_rect) call.source_rect = *source_rect;
+    call.source_rect = source_rect ? *source_rect : Rect{};
     call.flags = flags;
-    call.has_fx = fx != nullptr;
     if (fx) call.fx = *fx;
+    else if (call.has_fx) call.fx = DDBLTFX{};
+    call.has_fx = fx != nullptr;
     call.result = enter(self, Method::Blt);
     if (!call.result) call.result = blt(as_surface(self), dest_rect, source, source_rect, flags, fx);
-    note_blt(call);
     return call.result;
 }
 
@@ -263,19 +264,21 @@ HResult blt_fast(Surface *d, uint32_t x, uint32_t y, Surface *s, const Rect *sou
 
 HResult QUORB_DX_CALL surface_blt_fast(IDirectDrawSurface7 *self, uint32_t x, uint32_t y,
                                        IDirectDrawSurface7 *source, Rect *source_rect, uint32_t flags) {
-    BltCall call{};
+    BltCall &call = recorded_blt();
     call.fast = true;
     call.dest = self;
+    call.has_dest_rect = false;
     call.dest_rect = Rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x),
                           static_cast<int32_t>(y)};
     call.source = source;
     call.has_source_rect = source_rect != nullptr;
-    if (source_rect) call.source_rect = *source_rect;
+    call.source_rect = source_rect ? *source_rect : Rect{};
     call.flags = flags;
+    if (call.has_fx) call.fx = DDBLTFX{};
+    call.has_fx = false;
     call.result = enter(self, Method::BltFast);
     if (!call.result)
         call.result = blt_fast(as_surface(self), x, y, as_surface(source), source_rect, flags, &call.dest_rect);
-    note_blt(call);
     return call.result;
 }
 

@@ -79,8 +79,8 @@ dx::HResult QUORB_DX_CALL unsupported(Self *self, Args...) {
     return dx::DDERR_UNSUPPORTED;
 }
 
-// Records a Blt or BltFast for last_blt.
-void note_blt(const BltCall &call);
+// The record of the Blt or BltFast being made, for last_blt, to be filled in.
+BltCall &recorded_blt();
 void note_create(const dx::DDSURFACEDESC2 &desc);
 
 }  // namespace quorb::standin

@@ -109,9 +109,9 @@ uint32_t release(void *iface) {
     return left;
 }
 
-void note_blt(const BltCall &call) {
-    state.blt = call;
+BltCall &recorded_blt() {
     state.has_blt = true;
+    return state.blt;
 }
 
 void note_create(const dx::DDSURFACEDESC2 &desc) {

@@ -200,6 +200,50 @@ inline void flat_run(uint8_t *p, int32_t n, uint32_t colour, ModeArgs args) {
     narrow_run<F, Op, T, Vector>(p, n, colour, args);
 }
 
+// ---- Solid runs ----------------------------------------------------------------
+
+// Long solid runs in 32-byte stores where the processor and the system have
+// them: once a box outgrows the caches the store width is what separates a
+// 16-byte loop from the C library's own fill. Single pixels up to a 32-byte
+// boundary and after the last whole store, as the 16-byte path does.
+inline bool wide_stores() {
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+
+constexpr int32_t kWideStoreBytes = 1024;
+
+template <class F>
+[[gnu::target("avx")]] inline void solid_run_wide(uint8_t *p, int32_t n, uint32_t colour) {
+    constexpr int32_t per = 32 / F::bytes;
+    const uintptr_t a = uintptr_t(p);
+    int32_t h = a % F::bytes ? 0 : std::min(n, int32_t(((32 - (a & 31)) & 31) / F::bytes));
+    scalar_run<F, OpSolid, Top::Zero>(p, h, colour, {});
+    p += h * F::bytes;
+    n -= h;
+    const __m128i b = broadcast<F>(colour), c = OpSolid::vec<F, Top::Zero>(b, b, {});
+    const __m256i v = _mm256_insertf128_si256(_mm256_castsi128_si256(c), c, 1);
+    for (; n >= 4 * per; n -= 4 * per, p += 128) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 32), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 64), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 96), v);
+    }
+    for (; n >= per; n -= per, p += 32) _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+    _mm256_zeroupper();
+    scalar_run<F, OpSolid, Top::Zero>(p, n, colour, {});
+}
+
+template <class F, bool Vector>
+inline void solid_run(uint8_t *p, int32_t n, uint32_t colour) {
+    if constexpr (Vector && has_vector_path<F>)
+        if (n * F::bytes >= kWideStoreBytes && wide_stores()) return solid_run_wide<F>(p, n, colour);
+    flat_run<F, OpSolid, Top::Zero, Vector>(p, n, colour, {});
+}
+
 // ---- Gouraud runs ----------------------------------------------------------
 
 // The three 16.16 channel accumulators of a span (red, green, blue), with one

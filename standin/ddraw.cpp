@@ -42,6 +42,8 @@ struct DirectDraw : IDirectDraw7 {
 };
 
 Surface *as_surface(const void *p) { return stand_in<Surface, IDirectDrawSurface7>(p, Kind::Surface); }
+// The surface of an object enter() found.
+Surface *surface_of(Object *o) { return o && o->kind == Kind::Surface ? whole<Surface, IDirectDrawSurface7>(o) : nullptr; }
 DirectDraw *as_ddraw(const void *p) { return stand_in<DirectDraw, IDirectDraw7>(p, Kind::DirectDraw); }
 
 constexpr int32_t row_pitch(int32_t width, int32_t bytes, int32_t extra) { return (width * bytes + 3) / 4 * 4 + extra; }
@@ -157,19 +159,21 @@ uint32_t pixel_mask(int32_t bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (b
 // rectangles give the picture as it was before the blit.
 HResult copy_rect(Surface *dst, const Rect &d, Surface *src, const Rect &s, const DDCOLORKEY *key) {
     BlitJob job{src->pixels, src->pitch, s, dst->pixels, dst->pitch, d, key ? *key : DDCOLORKEY{}};
-    uint8_t *scratch = nullptr;
-    if (src == dst) {
-        int32_t row = (s.right - s.left) * src->bytes;
-        scratch = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(row) * (s.bottom - s.top)));
-        if (!scratch) return DDERR_OUTOFMEMORY;
-        for (int32_t y = s.top; y < s.bottom; ++y)
-            std::memcpy(scratch + (y - s.top) * row, src->pixels + y * src->pitch + s.left * src->bytes, row);
-        job.src = scratch;
-        job.src_pitch = row;
-        job.s = Rect{0, 0, s.right - s.left, s.bottom - s.top};
-    }
     const bool stretched = d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top;
-    (stretched || !fast_blits ? blitters : fast_copies)[dst->bytes - 2][key ? 1 : 0](job);
+    const bool fast = fast_blits && !stretched;
+    if (src != dst) {
+        (fast ? fast_copies : blitters)[dst->bytes - 2][key ? 1 : 0](job);
+        return DD_OK;
+    }
+    const int32_t row = (s.right - s.left) * src->bytes;
+    uint8_t *scratch = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(row) * (s.bottom - s.top)));
+    if (!scratch) return DDERR_OUTOFMEMORY;
+    for (int32_t y = s.top; y < s.bottom; ++y)
+        std::memcpy(scratch + (y - s.top) * row, src->pixels + y * src->pitch + s.left * src->bytes, row);
+    job.src = scratch;
+    job.src_pitch = row;
+    job.s = Rect{0, 0, s.right - s.left, s.bottom - s.top};
+    (fast ? fast_copies : blitters)[dst->bytes - 2][key ? 1 : 0](job);
     std::free(scratch);
     return DD_OK;
 }
@@ -238,8 +242,9 @@ HResult QUORB_DX_CALL surface_blt(IDirectDrawSurface7 *self, Rect *dest_rect, ID
     if (fx) call.fx = *fx;
     else if (call.has_fx) call.fx = DDBLTFX{};
     call.has_fx = fx != nullptr;
-    call.result = enter(self, Method::Blt);
-    if (!call.result) call.result = blt(as_surface(self), dest_rect, source, source_rect, flags, fx);
+    Object *found;
+    call.result = enter(self, Method::Blt, &found);
+    if (!call.result) call.result = blt(surface_of(found), dest_rect, source, source_rect, flags, fx);
     return call.result;
 }
 
@@ -276,9 +281,10 @@ HResult QUORB_DX_CALL surface_blt_fast(IDirectDrawSurface7 *self, uint32_t x, ui
     call.flags = flags;
     if (call.has_fx) call.fx = DDBLTFX{};
     call.has_fx = false;
-    call.result = enter(self, Method::BltFast);
+    Object *found;
+    call.result = enter(self, Method::BltFast, &found);
     if (!call.result)
-        call.result = blt_fast(as_surface(self), x, y, as_surface(source), source_rect, flags, &call.dest_rect);
+        call.result = blt_fast(surface_of(found), x, y, as_surface(source), source_rect, flags, &call.dest_rect);
     return call.result;
 }
 

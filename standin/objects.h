@@ -24,8 +24,9 @@ struct Object {
 };
 
 // Records a call of method on iface's object and answers an injected
-// failure for it, DD_OK when there is none.
-dx::HResult enter(const void *iface, Method method);
+// failure for it, DD_OK when there is none. found, when given, receives the
+// object (null for no live stand-in).
+dx::HResult enter(const void *iface, Method method, Object **found = nullptr);
 
 // The live stand-in object behind an interface pointer, of the given kind,
 // or null (also for real objects and freed ones).

@@ -1,6 +1,7 @@
 // The stand-ins' process-wide state: the live objects, call counters,
 // queued failures and the last calls a test may ask about.
 #include <cstring>
+#include <utility>
 
 #include "standin/objects.h"
 
@@ -24,24 +25,35 @@ struct StandinState {
     BltCall blt;
     bool has_create;
     dx::DDSURFACEDESC2 create;
+    // The two objects found last: a blit looks up the same two surfaces
+    // several times a call, and a game makes thousands of blits a frame.
+    Object *recent[2];
 };
 
 StandinState state;
 
-}  // namespace
-
-Object *find(const void *iface, Kind kind) {
+Object *find_any(const void *iface) {
     if (!iface) return nullptr;
+    Object **recent = state.recent;
+    if (recent[0] && recent[0]->iface == iface) return recent[0];
+    if (recent[1] && recent[1]->iface == iface) {
+        std::swap(recent[0], recent[1]);
+        return recent[0];
+    }
     for (Object *o = state.objects; o; o = o->next)
-        if (o->iface == iface) return o->kind == kind ? o : nullptr;
+        if (o->iface == iface) {
+            recent[1] = recent[0];
+            recent[0] = o;
+            return o;
+        }
     return nullptr;
 }
 
-static Object *find_any(const void *iface) {
-    if (!iface) return nullptr;
-    for (Object *o = state.objects; o; o = o->next)
-        if (o->iface == iface) return o;
-    return nullptr;
+}  // namespace
+
+Object *find(const void *iface, Kind kind) {
+    Object *o = find_any(iface);
+    return o && o->kind == kind ? o : nullptr;
 }
 
 void register_object(Object *object, const void *iface, Kind kind, void (*destroy)(Object *)) {
@@ -56,10 +68,12 @@ void register_object(Object *object, const void *iface, Kind kind, void (*destro
     ++state.live;
 }
 
-dx::HResult enter(const void *iface, Method method) {
+dx::HResult enter(const void *iface, Method method, Object **found) {
     auto m = static_cast<int32_t>(method);
     ++state.calls[m];
-    if (Object *o = find_any(iface)) ++o->calls[m];
+    Object *o = find_any(iface);
+    if (o) ++o->calls[m];
+    if (found) *found = o;
     for (int32_t i = 0; i < state.fault_count; ++i) {
         const Fault &f = state.faults[i];
         if (f.method != method || (f.object && f.object != iface)) continue;
@@ -93,6 +107,8 @@ void hold(Object *object) { ++object->refs; }
 
 void drop(Object *o) {
     if (--o->refs) return;
+    for (Object *&r : state.recent)
+        if (r == o) r = nullptr;
     if (o->prev) o->prev->next = o->next;
     else state.objects = o->next;
     if (o->next) o->next->prev = o->prev;

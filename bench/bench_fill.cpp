@@ -81,7 +81,25 @@ void bm_memcpy(benchmark::State &state, const Target &t) {
     rate(state);
 }
 
-// The whole buffer as 480 strips of one row each.
+// The box in rows with a gap after each (the buffer's rows 64 bytes
+// longer, the same pixels per row): the span filler, one span per row, as
+// for any filled shape.
+void bm_spans(benchmark::State &state, const Target &t, const Mode &m) {
+    static std::vector<uint8_t> padded;
+    padded.resize(size_t(W * t.bytes + 64) * H + 64, 0x5A);
+    uint8_t *p = padded.data() + ((64 - reinterpret_cast<uintptr_t>(padded.data()) % 64) % 64);
+    Olvane_SetMMXState(1);
+    Olvane_SetBuffer(p, W * t.bytes + 64, t.format);
+    Olvane_SetBufferViewPort(0, 0, W, H);
+    Olvane_SetInkAlpha(128);
+    for (auto _ : state) {
+        Olvane_Box(0, 0, W, H, 0x00604020, m.code | 2);
+        benchmark::ClobberMemory();
+    }
+    rate(state);
+}
+
+// The whole buffer as 480 strips of one row each, one call per row.
 void bm_strips(benchmark::State &state, const Target &t, const Mode &m) {
     Olvane_SetMMXState(1);
     Olvane_SetBuffer(buffer(t), W * t.bytes, t.format);
@@ -223,9 +241,15 @@ void summary(const Collector &c) {
     for (const Target &t : targets) {
         std::string f = t.name;
         target("box/" + f + "/MULT/mmx1", "pixman_composite_solid/ADD/" + f, 0.6);
-        target("strips/" + f + "/MULT", "pixman_composite_solid/ADD/" + f, 0.6);
+        target("spans/" + f + "/MULT", "pixman_composite_solid/ADD/" + f, 0.6);
     }
     target("box/XRGB/BLEND/mmx1", "memcpy/XRGB", 1.5);
+    std::printf("Strips, one call per row (no target):\n");
+    for (const Target &t : targets) {
+        const std::string f = t.name;
+        const double o = get("strips/" + f + "/MULT"), r = get("pixman_composite_solid/ADD/" + f);
+        if (o > 0 && r > 0) std::printf("  strips/%s/MULT / pixman ADD %5.2f\n", t.name, r / o);
+    }
 }
 
 // SOLID boxes against memset of the same bytes, the two timed alternately
@@ -275,7 +299,10 @@ int main(int argc, char **argv) {
         add("memset/" + f, bm_memset, t);
         add("memcpy/" + f, bm_memcpy, t);
         for (const Mode &m : modes)
-            if (m.code == 2048 || m.code == 16) add("strips/" + f + "/" + m.name, bm_strips, t, m);
+            if (m.code == 2048 || m.code == 16) {
+                add("strips/" + f + "/" + m.name, bm_strips, t, m);
+                add("spans/" + f + "/" + m.name, bm_spans, t, m);
+            }
         add("pixman_fill/" + f, bm_pixman_fill, t);
         add("pixman_fill_rectangles/" + f, bm_pixman_fill_rectangles, t);
         for (auto [op, name] : {std::pair{PIXMAN_OP_ADD, "ADD"}, std::pair{PIXMAN_OP_OVER, "OVER"}}) {

@@ -28,9 +28,13 @@ struct Object {
 // object (null for no live stand-in).
 dx::HResult enter(const void *iface, Method method, Object **found = nullptr);
 
-// The live stand-in object behind an interface pointer, of the given kind,
-// or null (also for real objects and freed ones).
-Object *find(const void *iface, Kind kind);
+// The live stand-in object behind an interface pointer, of any kind or of
+// the given kind, or null (also for real objects and freed ones).
+Object *find_any(const void *iface);
+inline Object *find(const void *iface, Kind kind) {
+    Object *o = find_any(iface);
+    return o && o->kind == kind ? o : nullptr;
+}
 
 // T derives from interface I and holds its Object first; null unless p is a
 // live stand-in of that kind.

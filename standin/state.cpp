@@ -32,6 +32,8 @@ struct StandinState {
 
 StandinState state;
 
+}  // namespace
+
 Object *find_any(const void *iface) {
     if (!iface) return nullptr;
     Object **recent = state.recent;
@@ -47,13 +49,6 @@ Object *find_any(const void *iface) {
             return o;
         }
     return nullptr;
-}
-
-}  // namespace
-
-Object *find(const void *iface, Kind kind) {
-    Object *o = find_any(iface);
-    return o && o->kind == kind ? o : nullptr;
 }
 
 void register_object(Object *object, const void *iface, Kind kind, void (*destroy)(Object *)) {

@@ -123,7 +123,17 @@ inline void keyed_row(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t low, u
         }
         const uint32_t span = (high > max ? max : high) - low;
         constexpr int32_t per = 16 / Bytes;
-        if constexpr (Bytes == 2) {
+        if (span == 0) {
+            // One key colour: a plain comparison.
+            const __m128i k = Bytes == 2 ? _mm_set1_epi16(int16_t(low)) : _mm_set1_epi32(int32_t(low));
+            for (; n >= per; n -= per, dp += 16, sp += 16) {
+                const __m128i s = load(sp);
+                const __m128i keyed = Bytes == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
+                const int bits = _mm_movemask_epi8(keyed);
+                if (bits == 0xFFFF) continue;
+                store(dp, bits ? _mm_or_si128(_mm_and_si128(keyed, load(dp)), _mm_andnot_si128(keyed, s)) : s);
+            }
+        } else if constexpr (Bytes == 2) {
             const __m128i lo = _mm_set1_epi16(int16_t(low)), range = _mm_set1_epi16(int16_t(span));
             for (; n >= per; n -= per, dp += 16, sp += 16) {
                 const __m128i s = load(sp);

@@ -113,9 +113,11 @@ template <class F, class Op, Top T, int Bytes>
     constexpr int32_t per = Bytes / F::bytes;
     const uintptr_t a = uintptr_t(p);
     const int32_t h = a % F::bytes ? 0 : int32_t(((Bytes - (a % Bytes)) % Bytes) / F::bytes);
-    narrow_run<F, Op, T, true>(p, h, colour, args);
-    p += h * F::bytes;
-    n -= h;
+    if (h) {
+        narrow_run<F, Op, T, true>(p, h, colour, args);
+        p += h * F::bytes;
+        n -= h;
+    }
     V c;
     if constexpr (F::bytes == 2) rule::set_lanes(c, uint16_t(colour));
     else rule::set_pairs(c, colour);
@@ -141,7 +143,7 @@ template <class F, class Op, Top T, int Bytes>
         Op::template wide<F, T>(c, d, args);
         std::memcpy(p, &d, Bytes);
     }
-    narrow_run<F, Op, T, true>(p, n, colour, args);
+    if (n) narrow_run<F, Op, T, true>(p, n, colour, args);
 }
 
 // The runs of a list on wide vectors, picked once for the whole list, so

@@ -58,12 +58,12 @@ int main(int argc, char **argv) {
     std::filesystem::current_path(QUORB_GAME_DIR);
     benchmark::RegisterBenchmark("game/frames", bm_game)->Arg(kFew)->Arg(kMany)->Unit(benchmark::kMillisecond);
     bench::initialize_interleaved(argc, argv, 7);
-    bench::RatioReporter reporter;
+    bench::RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double few = reporter.time_of("game/frames/" + std::to_string(kFew)),
                  many = reporter.time_of("game/frames/" + std::to_string(kMany));
     if (few > 0 && many > 0)
-        std::printf("\nA frame of the sample game, headless: %.1f us (medians; %d frames less %d, over the difference)\n",
+        std::printf("\nA frame of the sample game, headless: %.1f us (processor time, medians; %d frames less %d, over the difference)\n",
                     (many - few) / (kMany - kFew) * 1e6, kMany, kFew);
     benchmark::Shutdown();
     return 0;

@@ -167,9 +167,9 @@ int main(int argc, char **argv) {
     // Repeated and interleaved, so that the ratios come from medians of
     // mixed runs on a shared machine; flags on the command line come later.
     bench::initialize_interleaved(argc, argv, 7, {"--benchmark_min_time=0.05"});
-    bench::RatioReporter reporter;
+    bench::RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nTime of ours over SDL_BlitSurface's (medians of the same run; target at most 0.67):\n");
+    std::printf("\nTime of ours over SDL_BlitSurface's (processor time, medians of the same run; target at most 0.67):\n");
     for (const Screen &s : screens)
         for (Kind k : {Kind::Opaque, Kind::Keyed, Kind::Alpha})
             for (int32_t side : {32, 64}) {

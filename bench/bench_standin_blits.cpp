@@ -161,9 +161,9 @@ int main(int argc, char **argv) {
     // Repeated and interleaved, so that the ratios come from medians of
     // mixed runs on a shared machine; flags on the command line come later.
     bench::initialize_interleaved(argc, argv, 7, {"--benchmark_min_time=0.05"});
-    bench::RatioReporter reporter;
+    bench::RatioReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nTime of the stand-in's call over the library's (medians of the same run; target at most 1.25):\n");
+    std::printf("\nTime of the stand-in's call over the library's (processor time, medians of the same run; target at most 1.25):\n");
     for (const Row &r : rows)
         for (const char *who : {"Blt", "BltFast"}) {
             const double ours = reporter.time_of(name_of(who, *r.d, r.kind, r.side)),

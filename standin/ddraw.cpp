@@ -127,7 +127,7 @@ void fast_fill(const FillJob &j) {
 }
 
 template <int Bytes, bool Keyed>
-void fast_copy(const BlitJob &j) {
+[[gnu::always_inline]] inline void fast_copy(const BlitJob &j) {
     const int32_t w = j.d.right - j.d.left, h = j.d.bottom - j.d.top;
     const uint8_t *sp = j.src + j.s.top * j.src_pitch + j.s.left * Bytes;
     uint8_t *dp = j.dst + j.d.top * j.dst_pitch + j.d.left * Bytes;
@@ -157,12 +157,18 @@ uint32_t pixel_mask(int32_t bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (b
 // Copies s of src onto d of dst (rectangles already checked). A blit within
 // one surface reads from a copy of the source rectangle, so overlapping
 // rectangles give the picture as it was before the blit.
-HResult copy_rect(Surface *dst, const Rect &d, Surface *src, const Rect &s, const DDCOLORKEY *key) {
+[[gnu::always_inline]] inline HResult copy_rect(Surface *dst, const Rect &d, Surface *src, const Rect &s,
+                                               const DDCOLORKEY *key) {
     BlitJob job{src->pixels, src->pitch, s, dst->pixels, dst->pitch, d, key ? *key : DDCOLORKEY{}};
     const bool stretched = d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top;
     const bool fast = fast_blits && !stretched;
     if (src != dst) {
-        (fast ? fast_copies : blitters)[dst->bytes - 2][key ? 1 : 0](job);
+        if (!fast) blitters[dst->bytes - 2][key ? 1 : 0](job);
+        // Picked here rather than through the table, so that the row copies
+        // are inlined into the call.
+        else if (dst->bytes == 2) key ? fast_copy<2, true>(job) : fast_copy<2, false>(job);
+        else if (dst->bytes == 4) key ? fast_copy<4, true>(job) : fast_copy<4, false>(job);
+        else key ? fast_copy<3, true>(job) : fast_copy<3, false>(job);
         return DD_OK;
     }
     const int32_t row = (s.right - s.left) * src->bytes;

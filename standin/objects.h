@@ -84,8 +84,18 @@ dx::HResult QUORB_DX_CALL unsupported(Self *self, Args...) {
     return dx::DDERR_UNSUPPORTED;
 }
 
-// The record of the Blt or BltFast being made, for last_blt, to be filled in.
-BltCall &recorded_blt();
+// The last Blt or BltFast, for last_blt; each call fills in the record of
+// recorded_blt() as it goes (inline: a blit is the display's most frequent
+// call).
+struct LastBlt {
+    bool has;
+    BltCall call;
+};
+extern LastBlt last_blt_record;
+inline BltCall &recorded_blt() {
+    last_blt_record.has = true;
+    return last_blt_record.call;
+}
 void note_create(const dx::DDSURFACEDESC2 &desc);
 
 }  // namespace quorb::standin

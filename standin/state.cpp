@@ -21,8 +21,6 @@ struct StandinState {
     int32_t calls[method_count];
     Fault faults[max_faults];
     int32_t fault_count;
-    bool has_blt;
-    BltCall blt;
     bool has_create;
     dx::DDSURFACEDESC2 create;
     // The two objects found last: a blit looks up the same two surfaces
@@ -120,10 +118,7 @@ uint32_t release(void *iface) {
     return left;
 }
 
-BltCall &recorded_blt() {
-    state.has_blt = true;
-    return state.blt;
-}
+LastBlt last_blt_record;
 
 void note_create(const dx::DDSURFACEDESC2 &desc) {
     state.create = desc;
@@ -150,7 +145,7 @@ int32_t calls(const void *object, Method method) {
 void reset_calls() {
     std::memset(state.calls, 0, sizeof state.calls);
     for (Object *o = state.objects; o; o = o->next) std::memset(o->calls, 0, sizeof o->calls);
-    state.has_blt = false;
+    last_blt_record.has = false;
     state.has_create = false;
 }
 
@@ -167,8 +162,8 @@ int32_t pending_faults() { return state.fault_count; }
 void clear_faults() { state.fault_count = 0; }
 
 bool last_blt(BltCall *out) {
-    if (!state.has_blt) return false;
-    *out = state.blt;
+    if (!last_blt_record.has) return false;
+    *out = last_blt_record.call;
     return true;
 }
 

@@ -4,7 +4,9 @@
 // rule on one pixel value (what the pixel writer does), and `vec`, the same
 // rule on a 128-bit vector of pixels (8 16-bit or 4 32-bit ones) for the
 // fast paths. Both are templates over the format traits of pixel_format.h;
-// tests hold the vector forms to the per-channel rule pixel for pixel.
+// tests hold the vector forms to the per-channel rule pixel for pixel. Some
+// modes have a third form, `wide`, on wider vectors (rule::Wide) for the
+// long runs where the processor has them.
 #pragma once
 
 #include <immintrin.h>

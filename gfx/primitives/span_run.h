@@ -3,8 +3,8 @@
 // traits, a mode record, the top-byte rule and the path: the scalar path
 // applies the mode's per-channel rule pixel by pixel, the vector path (the
 // MMX state's) 16 bytes at a time with the mode's vector rule, the ragged
-// ends with the scalar rule. Modes with a 256-bit rule take long runs 32
-// bytes at a time where the processor has AVX2.
+// ends with the scalar rule. Modes with a wide rule take long runs 64 or
+// 32 bytes at a time where the processor has AVX-512BW or AVX2.
 #pragma once
 
 #include <immintrin.h>
@@ -69,6 +69,7 @@ constexpr bool has_wide_rule() {
 // Runs shorter than this stay on 16-byte steps: the wide steps' head and
 // tail would be most of them.
 constexpr int32_t kWideRunBytes = 128;
+
 // n pixels from p, all in one colour, in 16-byte steps at most.
 template <class F, class Op, Top T, bool Vector>
 [[gnu::always_inline]] inline void narrow_run(uint8_t *p, int32_t n, uint32_t colour, ModeArgs args) {
@@ -101,7 +102,6 @@ template <class F, class Op, Top T, bool Vector>
     }
     scalar_run<F, Op, T>(p, n, colour, args);
 }
-
 
 // n pixels from p in steps of Bytes with the mode's wide rule; the pixels up
 // to a Bytes boundary and after the last whole step go the 16-byte way.

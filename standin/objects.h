@@ -29,8 +29,16 @@ struct Object {
 dx::HResult enter(const void *iface, Method method, Object **found = nullptr);
 
 // The live stand-in object behind an interface pointer, of any kind or of
-// the given kind, or null (also for real objects and freed ones).
-Object *find_any(const void *iface);
+// the given kind, or null (also for real objects and freed ones). The two
+// found last are tried first, here: a blit looks up the same two surfaces
+// several times a call, and a game makes thousands of blits a frame.
+extern Object *recent_objects[2];
+Object *find_listed(const void *iface);  // the walk of the table
+inline Object *find_any(const void *iface) {
+    if (recent_objects[0] && recent_objects[0]->iface == iface) return recent_objects[0];
+    if (recent_objects[1] && recent_objects[1]->iface == iface) return recent_objects[1];
+    return find_listed(iface);
+}
 inline Object *find(const void *iface, Kind kind) {
     Object *o = find_any(iface);
     return o && o->kind == kind ? o : nullptr;

@@ -1,7 +1,6 @@
 // The stand-ins' process-wide state: the live objects, call counters,
 // queued failures and the last calls a test may ask about.
 #include <cstring>
-#include <utility>
 
 #include "standin/objects.h"
 
@@ -23,27 +22,20 @@ struct StandinState {
     int32_t fault_count;
     bool has_create;
     dx::DDSURFACEDESC2 create;
-    // The two objects found last: a blit looks up the same two surfaces
-    // several times a call, and a game makes thousands of blits a frame.
-    Object *recent[2];
 };
 
 StandinState state;
 
 }  // namespace
 
-Object *find_any(const void *iface) {
+Object *recent_objects[2];
+
+Object *find_listed(const void *iface) {
     if (!iface) return nullptr;
-    Object **recent = state.recent;
-    if (recent[0] && recent[0]->iface == iface) return recent[0];
-    if (recent[1] && recent[1]->iface == iface) {
-        std::swap(recent[0], recent[1]);
-        return recent[0];
-    }
     for (Object *o = state.objects; o; o = o->next)
         if (o->iface == iface) {
-            recent[1] = recent[0];
-            recent[0] = o;
+            recent_objects[1] = recent_objects[0];
+            recent_objects[0] = o;
             return o;
         }
     return nullptr;
@@ -100,7 +92,7 @@ void hold(Object *object) { ++object->refs; }
 
 void drop(Object *o) {
     if (--o->refs) return;
-    for (Object *&r : state.recent)
+    for (Object *&r : recent_objects)
         if (r == o) r = nullptr;
     if (o->prev) o->prev->next = o->next;
     else state.objects = o->next;

@@ -76,6 +76,11 @@ STANDIN_API bool surface_locked(dx::IDirectDrawSurface7 *surface);
 // The capabilities it was made with (DDSCAPS_*), or 0.
 STANDIN_API uint32_t surface_caps(dx::IDirectDrawSurface7 *surface);
 
+// Fills and copies without stretching take the graphics library's row
+// routines (on by default); off, every Blt and BltFast goes the general
+// per-pixel way, so that a test can hold the two to the same pixels.
+STANDIN_API void set_fast_blits(bool on);
+
 // ---- Direct3D --------------------------------------------------------------
 // A device that offers the given texture formats, in that order, to
 // EnumTextureFormats. count may be 0 (nothing offered); at most

@@ -42,19 +42,23 @@ test-windows: windows
 	ctest --preset windows-i686 -j $(JOBS)
 
 # The unit tests built for wasm32 under Node, then the page tests in headless
-# Chromium (they package pages with the native host and hold the page's
+# Chromium (they package pages with the native runner and hold the page's
 # pixels to the native run's).
 test-web: web linux
 	ctest --preset web-wasm32 -j $(JOBS)
 
-# The demo host under memcheck on both samples: any invalid read or write, or
+# The runner under memcheck on samples of both forms (the BASIC ones through
+# the compiler and the language's run time): any invalid read or write, or
 # any leak, fails the run.
 VALGRIND := valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
             --errors-for-leak-kinds=definite,indirect,possible
 test-valgrind: linux
-	$(VALGRIND) build/linux-i386/bin/quorb_host host/samples/demo.qasm >/dev/null
-	$(VALGRIND) build/linux-i386/bin/quorb_host --png build/linux-i386/valgrind-draw.png host/samples/draw.qasm \
+	$(VALGRIND) build/linux-i386/bin/quorb run host/samples/demo.qasm >/dev/null
+	$(VALGRIND) build/linux-i386/bin/quorb run --png build/linux-i386/valgrind-draw.png host/samples/draw.qasm \
 	  >/dev/null
+	$(VALGRIND) build/linux-i386/bin/quorb run host/samples/console.bas >/dev/null
+	$(VALGRIND) build/linux-i386/bin/quorb run --png build/linux-i386/valgrind-bounce.png --frames 30 \
+	  host/samples/bounce.bas >/dev/null
 
 # Each build installed into a fresh prefix, with hosts built against it
 # (scripts/install-test).
@@ -75,17 +79,46 @@ fuzz-smoke: bootstrap
 fuzz: bootstrap
 	$(MAKE) -C fuzz -j $(JOBS) long
 
-demo: linux web-demo
-	build/linux-i386/bin/quorb_host host/samples/demo.qasm
-	build/linux-i386/bin/quorb_host --png build/linux-i386/draw.png host/samples/draw.qasm
-	build/linux-i386/bin/quorb_host --png build/linux-i386/game.png --frames 120 host/samples/game/game.qasm
-	@echo "The sample game's page is in build/web/: serve it with"
-	@echo "    python3 -m http.server -b 127.0.0.1 8000 -d build/web"
-	@echo "and open http://127.0.0.1:8000/ in a browser."
+# Builds only the runner (and the libraries it loads) and the page's runner,
+# quietly, runs the samples headless, packages the sample game as a page
+# and ends with what it made. The builds' output is kept in
+# build/demo-build.log and shown only when a build fails.
+DEMO := build/linux-i386
+DEMO_RUN = $(DEMO)/bin/quorb run
+demo: bootstrap
+	@echo "demo: building quorb (output in build/demo-build.log)"
+	@mkdir -p build
+	@{ cmake --preset linux-i386 && cmake --build --preset linux-i386 --target quorb -j $(JOBS); } \
+	  >build/demo-build.log 2>&1 || { tail -40 build/demo-build.log; exit 1; }
+	@echo "demo: building the page's runner (web-wasm32)"
+	@{ cmake --preset web-wasm32 && cmake --build --preset web-wasm32 --target quorb_page -j $(JOBS); } \
+	  >>build/demo-build.log 2>&1 || { tail -40 build/demo-build.log; exit 1; }
+	@echo "demo: host/samples/demo.qasm"
+	@$(DEMO_RUN) host/samples/demo.qasm
+	@echo "demo: host/samples/draw.qasm"
+	@$(DEMO_RUN) --png $(DEMO)/draw.png host/samples/draw.qasm
+	@echo "demo: host/samples/game/game.qasm, 120 frames"
+	@$(DEMO_RUN) --png $(DEMO)/game.png --frames 120 host/samples/game/game.qasm
+	@echo "demo: the BASIC samples"
+	@$(DEMO_RUN) host/samples/console.bas
+	@for s in bounce paint tiles; do $(DEMO_RUN) --png $(DEMO)/$$s.png --frames 120 host/samples/$$s.bas | tail -1; done
+	@$(DEMO_RUN) --png $(DEMO)/game-bas.png --frames 120 host/samples/game/game.bas | tail -1
+	@echo "demo: the game's page"
+	@$(DEMO)/bin/quorb web host/samples/game/game.bas -o build/web
+	@echo "demo: made"
+	@echo "  $(DEMO)/bin/quorb        the runner: quorb run FILE (docs/quorb.md)"
+	@echo "  $(DEMO)/draw.png         the drawing sample's screen"
+	@echo "  $(DEMO)/game.png         the game (text form) after 120 frames"
+	@echo "  $(DEMO)/game-bas.png     the game in BASIC after 120 frames (the same picture)"
+	@echo "  $(DEMO)/bounce.png, paint.png, tiles.png   the BASIC toys after 120 frames"
+	@echo "  play in a window: $(DEMO)/bin/quorb run host/samples/game/game.bas (or bounce.bas, paint.bas, tiles.bas)"
+	@echo "  build/web/               the game as a web page: serve it with"
+	@echo "      python3 -m http.server -b 127.0.0.1 8000 -d build/web"
+	@echo "    and open http://127.0.0.1:8000/ in a browser"
 
 # The sample game packaged as a page.
 web-demo: linux web
-	build/linux-i386/bin/quorb_host --web build/web host/samples/game/game.qasm
+	build/linux-i386/bin/quorb web host/samples/game/game.bas -o build/web
 
 bench: bootstrap
 	$(call build_preset,linux-i386)

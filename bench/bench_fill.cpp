@@ -1,6 +1,7 @@
 // Fill rate of boxes on a 640 × 480 buffer, in Mpixels/s, against memset
-// over the same bytes and pixman filling and compositing a buffer of the
-// same size, all in one run. The summary at the end gives the ratios.
+// and memcpy over the same bytes and pixman filling and compositing a buffer
+// of the same size, all in one run; and the same rectangle drawn as strips,
+// one span per row. The summary at the end gives the ratios.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -31,6 +32,7 @@ struct Target {
 const Target targets[] = {
     {1, "565", 2, PIXMAN_r5g6b5},
     {4, "XRGB", 4, PIXMAN_x8r8g8b8},
+    {5, "ARGB", 4, PIXMAN_a8r8g8b8},
 };
 
 struct Mode {
@@ -61,6 +63,50 @@ void bm_memset(benchmark::State &state, const Target &t) {
     int v = 0;
     for (auto _ : state) {
         std::memset(p, ++v & 0xFF, size_t(W) * H * size_t(t.bytes));
+        benchmark::ClobberMemory();
+    }
+    rate(state);
+}
+
+// A copy of the buffer into a second one of the same size.
+void bm_memcpy(benchmark::State &state, const Target &t) {
+    const size_t bytes = size_t(W) * H * size_t(t.bytes);
+    static std::vector<uint8_t> other;
+    other.resize(bytes + 64);
+    uint8_t *p = buffer(t), *q = other.data() + ((64 - reinterpret_cast<uintptr_t>(other.data()) % 64) % 64);
+    for (auto _ : state) {
+        std::memcpy(q, p, bytes);
+        benchmark::ClobberMemory();
+    }
+    rate(state);
+}
+
+// The box in rows with a gap after each (the buffer's rows 64 bytes
+// longer, the same pixels per row): the span filler, one span per row, as
+// for any filled shape.
+void bm_spans(benchmark::State &state, const Target &t, const Mode &m) {
+    static std::vector<uint8_t> padded;
+    padded.resize(size_t(W * t.bytes + 64) * H + 64, 0x5A);
+    uint8_t *p = padded.data() + ((64 - reinterpret_cast<uintptr_t>(padded.data()) % 64) % 64);
+    Olvane_SetMMXState(1);
+    Olvane_SetBuffer(p, W * t.bytes + 64, t.format);
+    Olvane_SetBufferViewPort(0, 0, W, H);
+    Olvane_SetInkAlpha(128);
+    for (auto _ : state) {
+        Olvane_Box(0, 0, W, H, 0x00604020, m.code | 2);
+        benchmark::ClobberMemory();
+    }
+    rate(state);
+}
+
+// The whole buffer as 480 strips of one row each, one call per row.
+void bm_strips(benchmark::State &state, const Target &t, const Mode &m) {
+    Olvane_SetMMXState(1);
+    Olvane_SetBuffer(buffer(t), W * t.bytes, t.format);
+    Olvane_SetBufferViewPort(0, 0, W, H);
+    Olvane_SetInkAlpha(128);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < H; ++y) Olvane_DrawStrip(y, 0, W, 0x00604020, m.code);
         benchmark::ClobberMemory();
     }
     rate(state);
@@ -184,6 +230,26 @@ void summary(const Collector &c) {
                                              : "  (TARGET MISSED)");
         }
     }
+    // The targets as time ratios (time of ours over the reference's).
+    std::printf("\nTargets (time of ours over the reference's, medians of the same run):\n");
+    auto target = [&](const std::string &ours, const std::string &ref, double most) {
+        double o = get(ours), r = get(ref);
+        if (o == 0 || r == 0) return;
+        std::printf("  %-24s / %-30s %5.2f  (at most %.2f: %s)\n", ours.c_str(), ref.c_str(), r / o, most,
+                    r / o <= most ? "met" : "MISSED");
+    };
+    for (const Target &t : targets) {
+        std::string f = t.name;
+        target("box/" + f + "/MULT/mmx1", "pixman_composite_solid/ADD/" + f, 0.6);
+        target("spans/" + f + "/MULT", "pixman_composite_solid/ADD/" + f, 0.6);
+    }
+    target("box/XRGB/BLEND/mmx1", "memcpy/XRGB", 1.5);
+    std::printf("Strips, one call per row (no target):\n");
+    for (const Target &t : targets) {
+        const std::string f = t.name;
+        const double o = get("strips/" + f + "/MULT"), r = get("pixman_composite_solid/ADD/" + f);
+        if (o > 0 && r > 0) std::printf("  strips/%s/MULT / pixman ADD %5.2f\n", t.name, r / o);
+    }
 }
 
 // SOLID boxes against memset of the same bytes, the two timed alternately
@@ -231,6 +297,12 @@ int main(int argc, char **argv) {
     for (const Target &t : targets) {
         std::string f = t.name;
         add("memset/" + f, bm_memset, t);
+        add("memcpy/" + f, bm_memcpy, t);
+        for (const Mode &m : modes)
+            if (m.code == 2048 || m.code == 16) {
+                add("strips/" + f + "/" + m.name, bm_strips, t, m);
+                add("spans/" + f + "/" + m.name, bm_spans, t, m);
+            }
         add("pixman_fill/" + f, bm_pixman_fill, t);
         add("pixman_fill_rectangles/" + f, bm_pixman_fill_rectangles, t);
         for (auto [op, name] : {std::pair{PIXMAN_OP_ADD, "ADD"}, std::pair{PIXMAN_OP_OVER, "OVER"}}) {

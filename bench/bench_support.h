@@ -13,13 +13,18 @@
 namespace bench {
 
 // Console output as usual, and the time of each run kept for the ratios.
+// With cpu_time, the time kept is the processor time of the run: on a
+// machine with more work than cores, a single-threaded run's wall time also
+// counts the time it was not running at all.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(bool cpu_time = false) : cpu_time_(cpu_time) {}
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs)
             if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+                seconds[r.benchmark_name()] =
+                    (cpu_time_ ? r.cpu_accumulated_time : r.real_accumulated_time) / static_cast<double>(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
     // The median of repeated runs where there is one, else the single run.
@@ -30,6 +35,9 @@ public:
         }
         return 0;
     }
+
+private:
+    bool cpu_time_;
 };
 
 struct RatioPair {

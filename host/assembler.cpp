@@ -226,6 +226,7 @@ public:
         if (name[0] == '.') return directive(name, parts);
         const OpInfo *info = find_op(upper(name));
         if (!info) throw Fail{"unknown instruction: " + name};
+        a_.lines.push_back({here(), 0, line_});  // where a run-time error or a fault was
         instruction(*info, parts);
     }
 

@@ -1,5 +1,6 @@
 #include "devices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,28 @@ void Devices::close() {
     standin_mouse_ = nullptr;
     presenter_ = nullptr;
     window_ = mouse_ = 0;
+    std::memset(down_, 0, sizeof down_);
+    std::memset(hits_, 0, sizeof hits_);
+    key_queue_.clear();
+    char_queue_.clear();
+}
+
+void Devices::resize(int32_t width, int32_t height) {
+    if (QuorbMouseRecord *m = mouse_record()) {
+        m->width = width;
+        m->height = height;
+        m->x = std::clamp(m->x, 0, width - 1);
+        m->y = std::clamp(m->y, 0, height - 1);
+    }
+    standin::WindowPlacement p{};
+    if (standin_window_ && standin::window_placement(standin_window_, &p))
+        standin::set_window_rect(standin_window_, p.normal.left, p.normal.top, p.normal.left + width,
+                                 p.normal.top + height);
+}
+
+int32_t Devices::close_requests() const {
+    const QuorbWindowRecord *w = window_record();
+    return w ? w->close_requests : 0;
 }
 
 void Devices::attach(Presenter &presenter) {
@@ -60,11 +83,6 @@ void Devices::attach(Presenter &presenter) {
         standin::WindowPlacement p{};
         standin::window_placement(standin_window_, &p);
         presenter.place(p.normal.left, p.normal.top, p.normal.right - p.normal.left, p.normal.bottom - p.normal.top);
-    }
-    if (QuorbMouseRecord *m = mouse_record(); m && presenter.system_mouse()) {
-        m->device = presenter.system_mouse();
-        m->device_present = 1;
-        m->acquired = 0;
     }
 }
 
@@ -90,14 +108,52 @@ void Devices::feed(const Input &input) {
         standin::set_window_rect(standin_window_, input.x, input.y, input.x + input.width, input.y + input.height);
     QuorbMouseRecord *m = mouse_record();
     if (m && m->device == standin_mouse_ && standin_mouse_) {
-        standin::mouse_add_motion(standin_mouse_, input.move_x, input.move_y, input.move_wheel);
+        // The distance from the program's pointer to the system's: the next
+        // update puts one on the other, however the pointer got there.
+        if (input.pointer_in)
+            standin::mouse_set_motion(standin_mouse_, std::clamp(input.pointer_x, 0, m->width - 1) - m->x,
+                                      std::clamp(input.pointer_y, 0, m->height - 1) - m->y);
+        if (input.move_wheel) standin::mouse_add_motion(standin_mouse_, 0, 0, input.move_wheel);
         for (int32_t k = 0; k < 4; ++k) standin::mouse_set_button(standin_mouse_, k, input.buttons[k] != 0);
     }
-    // F1 to F10 are key codes 59 to 68, F11 and F12 are 87 and 88.
-    uint8_t keys[256] = {};
-    for (int k = 0; k < 12; ++k)
-        if (input.function_keys & (1u << k)) keys[k < 10 ? 59 + k : 87 + (k - 10)] = 128;
-    Quorb_SetKeyboardState(keys, sizeof keys);
+    std::memset(hits_, 0, sizeof hits_);
+    uint8_t state[256];
+    std::memcpy(state, down_, sizeof state);
+    for (const KeyEvent &e : input.keys) {
+        if (e.down) {
+            if (!down_[e.code] && hits_[e.code] < 255) ++hits_[e.code];
+            if (!down_[e.code]) key_queue_.push_back(e.code);
+            state[e.code] = 128;
+        }
+        down_[e.code] = e.down ? 128 : 0;
+    }
+    for (int k = 0; k < 256; ++k) state[k] |= down_[k];
+    for (char c : input.typed) char_queue_.push_back(static_cast<uint8_t>(c));
+    while (key_queue_.size() > kQueue) key_queue_.pop_front();
+    while (char_queue_.size() > kQueue) char_queue_.pop_front();
+    Quorb_SetKeyboardState(state, sizeof state);
+}
+
+int32_t Devices::key_down(int32_t k) const { return k >= 0 && k < 256 && down_[k] ? 1 : 0; }
+int32_t Devices::key_hits(int32_t k) const { return k >= 0 && k < 256 ? hits_[k] : 0; }
+
+int32_t Devices::next_key() {
+    if (key_queue_.empty()) return 0;
+    int32_t k = key_queue_.front();
+    key_queue_.pop_front();
+    return k;
+}
+
+int32_t Devices::next_char() {
+    if (char_queue_.empty()) return 0;
+    int32_t c = char_queue_.front();
+    char_queue_.pop_front();
+    return c;
+}
+
+void Devices::flush_keys() {
+    key_queue_.clear();
+    char_queue_.clear();
 }
 
 }  // namespace quorb::host

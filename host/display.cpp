@@ -31,15 +31,28 @@ constexpr RowReader kRowReaders[] = {nullptr,
 
 }  // namespace
 
-bool Display::open(bool system) {
+bool Display::open(bool system, int32_t width, int32_t height, int32_t format) {
     close();
-    system_ = system && open_system_screen(kWidth, kHeight, objects_);
-    if (!system_ && !standin::open_screen(kFormat, kWidth, kHeight, &objects_)) return false;
+    if (!olvane::valid_format(format) || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return false;
+    // DirectDraw knows one 32-bit layout: ARGB is XRGB with the top bytes kept.
+    const int32_t surface_format = format == olvane::PIXFMT_ARGB ? olvane::PIXFMT_XRGB : format;
+    system_ = system && open_system_screen(width, height, surface_format, objects_);
+    if (!system_ && !standin::open_screen(surface_format, width, height, &objects_)) return false;
     screen_ = VM_TypedAlloc(static_cast<int32_t>(sizeof(QuorbScreenRecord)), 8, 0);
     if (screen_ <= 0 || !VM_BankExist(screen_) || !standin::fill_screen_record(VM_BankPtr(screen_), objects_)) {
         close();
         return false;
     }
+    auto *record = static_cast<QuorbScreenRecord *>(VM_BankPtr(screen_));
+    if (record->lock.format != surface_format) {  // the system gave another format
+        close();
+        return false;
+    }
+    record->lock.format = format;
+    width_ = width;
+    height_ = height;
+    format_ = format;
     Quorb_SetCurrentSurface(screen_);
     return true;
 }
@@ -54,6 +67,7 @@ void Display::close() {
         VM_Free(screen_);
     }
     screen_ = 0;
+    width_ = height_ = format_ = 0;
     if (system_) close_system_screen(objects_);
     else if (objects_.ddraw) standin::close_screen(&objects_);
     system_ = false;
@@ -109,6 +123,16 @@ int32_t Display::delete_image(int32_t image) {
     if (it == images_.end()) return 0;  // not one of ours (or deleted already)
     images_.erase(it);
     return Quorb_ImageDelete(image);
+}
+
+bool Display::read(const std::function<void(const uint8_t *, int32_t, int32_t)> &use) const {
+    QuorbLockRecord *lock = screen_ > 0 ? Quorb_GetLockBufferPtr(screen_) : nullptr;
+    if (!lock) return false;
+    bool locked_here = !lock->locked;
+    if (locked_here && !Quorb_LockSurface(screen_)) return false;
+    use(lock->pixels, lock->pitch, lock->format);
+    if (locked_here) Quorb_UnLockSurface(screen_);
+    return true;
 }
 
 bool Display::snapshot(Picture &out) const {

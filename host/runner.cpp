@@ -3,14 +3,21 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <iostream>
 #include <vector>
 
 #include "quorb_bytecode.h"
+#include "classic_ops.h"
+#include "common/float_chars.h"
+#include "crash_guard.h"
 #include "devices.h"
 #include "exports.h"
 #include "host_ops.h"
+#include "language_ops.h"
+#include "media.h"
 #include "presenter.h"
+#include "printable.h"
+#include "stage.h"
 #include "quorb_olvane.h"
 #include "quorb_vm.h"
 
@@ -24,18 +31,8 @@ constexpr int32_t kBankTableSize = 1024;
 
 std::string number(float f) {
     char buf[32];
-#if defined(__EMSCRIPTEN__)
-    // This C++ library has no floating-point to_chars: the shortest %g form
-    // that reads back as the same float.
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-        if (std::strtof(buf, nullptr) == f || f != f) break;
-    }
-    return buf;
-#else
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    auto r = float_to_chars(buf, buf + sizeof buf, f);
     return std::string(buf, r.ptr);
-#endif
 }
 
 // The VM's float-to-integer rule: toward zero, the low 32 bits of the 64-bit
@@ -64,7 +61,8 @@ struct Libraries {
 class Runner {
 public:
     Runner(const Assembly &a, std::ostream &out, const RunOptions &options)
-        : a_(a), out_(out), trace_(options.trace), options_(options) {}
+        : a_(a), out_(out), trace_(options.trace), options_(options), stage_(options, out),
+          language_(a, out, options.input ? *options.input : std::cin) {}
 
     RunReport go() {
         RunReport rep;
@@ -75,19 +73,11 @@ public:
         return rep;
     }
 
-    // Libraries, screen, devices and program up; false (with the error in
-    // rep) when something cannot be made.
+    // Libraries, stage and program up; false (with the error in rep) when
+    // something cannot be made.
     bool begin(RunReport &rep) {
         rep.graphics_bound = libraries_.graphics_bound;
-        // A window shows the system's own DirectDraw where there is one.
-        if (!display_.open(options_.windowed)) {
-            rep.error = "cannot open the screen";
-            return false;
-        }
-        if (!devices_.open(Display::kWidth, Display::kHeight, options_.title.c_str())) {
-            rep.error = "cannot make the window and mouse records";
-            return false;
-        }
+        if (!stage_.open(a_, rep.error)) return false;
         if (!make_strings()) {
             rep.error = "out of memory for the string banks";
             return false;
@@ -99,6 +89,7 @@ public:
             rep.error = "out of memory";
             return false;
         }
+        language_.bind(p_, &strings_);
         for (size_t i = 0; i < a_.code.size(); ++i) VM_PokeProgramMemory(p_, static_cast<int32_t>(i), a_.code[i]);
         for (size_t i = 0; i < a_.int_init.size(); ++i) VM_PokeIntVariable(p_, static_cast<int32_t>(i), a_.int_init[i]);
         for (size_t i = 0; i < a_.float_init.size(); ++i)
@@ -107,26 +98,43 @@ public:
     }
 
     // One slice and the host instruction it stopped at; false once the run
-    // is over (ended, stopped on an error, or its frames done).
+    // is over (ended, stopped, on an error, or its frames done).
     bool advance(RunReport &rep) {
-        if (!p_ || !rep.error.empty() || rep.ended || frames_done(rep)) return false;
-        int32_t from = at_pc_;
-        at_pc_ = VM_Execute(p_, at_pc_, a_.slice_budget > 0 ? a_.slice_budget : 1);
+        if (!p_ || !rep.error.empty() || rep.ended || frames_done(rep) || stage_.stopping()) return false;
+        if (options_.slice_limit > 0 && rep.slices >= options_.slice_limit) {
+            rep.error = "the run reached its limit of " + std::to_string(options_.slice_limit) + " slices";
+            return false;
+        }
+        int32_t &at = at_pc_;
+        int32_t from = at;
+        run_spot_at(at, 1);  // where a fault report says the program was
+        at = VM_Execute(p_, at, a_.slice_budget > 0 ? a_.slice_budget : 1);
         ++rep.slices;
-        rep.cycles += VM_GetExecutedCycles(p_);
+        rep.cycles += p_->executed_cycles;  // the record's fields: no call per host instruction
         if (trace_)
-            out_ << "[slice " << rep.slices << ": " << from << " -> " << at_pc_ << ", state "
+            out_ << "[slice " << rep.slices << ": " << from << " -> " << at << ", state "
                  << VM_GetLastExecutionState(p_) << ", " << VM_GetExecutedCycles(p_) << " cycles, stack "
                  << VM_GetStackCurrentSize(p_) << "]\n";
-        if (VM_GetLastExecutionState(p_) == 1) return true;  // budget used: periodic work would go here
+        stage_.between_slices();
+        if (p_->last_state == 1) return true;  // budget used
         ++rep.host_instructions;
-        at_pc_ = host_instruction(at_pc_, rep);
+        run_spot_at(at, 0);
+        // The language's run time first: array and record access is the
+        // hot path of compiled programs.
+        if (LanguageOps::owns(p_->code[at])) {
+            at = language_.step(at, rep.error);
+            if (!rep.error.empty()) rep.error_at = run_spot().offset;
+            return true;
+        }
+        at = host_instruction(at, rep);
+        if (!rep.error.empty()) rep.error_at = run_spot().offset;
         return true;
     }
 
     // The picture of the screen, the last picture held in the window (with
-    // hold) until it is closed, the program freed.
+    // hold_window) until it is closed, the program freed.
     void end(RunReport &rep, bool hold_window) {
+        if (rep.error.empty()) rep.error = stage_.error();
         rep.banks_in_use = VM_UsedBankQuantity();
         rep.drew = drew_;
         if (drew_ && !display_.snapshot(rep.screen) && rep.error.empty()) rep.error = "cannot read the screen";
@@ -134,24 +142,17 @@ public:
         // until the window is closed; a program that ran its frames to its
         // own end is done.
         bool hold = hold_window && (rep.frames == 0 || !rep.ended);
-        if (drew_ && rep.error.empty() && hold && show()) {
-            // The last picture stays up until the window is closed.
-            out_ << "-- shown in a window; close it to quit" << std::endl;
-            window_->present(display_);
-            for (;;) {
-                Input in = window_->poll();
-                devices_.feed(in);
-                if (in.close_requests) break;
-                window_->wait_frame();
-            }
-        }
-        rep.shown = window_ != nullptr;
+        if (drew_ && rep.error.empty() && hold) stage_.hold();
+        rep.shown = stage_.shown();
+        rep.stopped = stage_.stop_reason();
+        rep.interrupted = stage_.interrupted();
+        if (!stage_.finish() && rep.error.empty()) rep.error = stage_.error();
         if (p_) VM_DeleteProgram(p_);
         p_ = nullptr;
     }
 
     // What a stepped run needs between its frames.
-    Devices &devices() { return devices_; }
+    Stage &stage() { return stage_; }
     const Display &display() const { return display_; }
 
 private:
@@ -166,34 +167,49 @@ private:
         return true;
     }
 
-    int32_t word(int32_t at) const { return VM_PeekProgramMemory(p_, at); }
+    int32_t word(int32_t at) const {
+        return static_cast<uint32_t>(at) < a_.code.size() ? p_->code[at] : VM_PeekProgramMemory(p_, at);
+    }
 
     bool frames_done(const RunReport &rep) const { return options_.frames > 0 && rep.frames >= options_.frames; }
 
     // The window, opened on first use; false for a headless run.
-    bool show() {
-        if (!options_.windowed) return false;
-        if (!window_ && !window_failed_) {
-            std::string why;
-            window_ = open_window(display_, options_.title, why);
-            if (!window_) {
-                window_failed_ = true;
-                out_ << "-- no window (" << why << "): running headless" << std::endl;
-            } else {
-                devices_.attach(*window_);
-            }
-        }
-        return window_ != nullptr;
-    }
+    bool show() { return stage_.show(); }
 
-    // FRAME: the screen goes to the window, then the frame's wait.
+    // FRAME: the screen goes to the window, the input to the program, then
+    // the frame's wait.
     void frame(RunReport &rep) {
         ++rep.frames;
         drew_ = true;
-        if (!show()) return;
-        window_->present(display_);
-        devices_.feed(window_->poll());
-        window_->wait_frame();
+        if (options_.watch) options_.watch(rep.frames, display_);
+        if (options_.script) stage_.feed(options_.script(rep.frames));
+        stage_.frame();
+    }
+
+    // The operands of a device instruction.
+    class DeviceOperands final : public Operands {
+    public:
+        explicit DeviceOperands(const Runner &r) : r_(r) {}
+        int32_t integer(int32_t k) const override { return r_.int_at(k); }
+        void put_integer(int32_t k, int32_t v) const override { r_.put_int(k, v); }
+        void put_text(int32_t k, const std::string &text) const override {
+            const int32_t d = r_.str(k);
+            if (text.empty()) return VM_StrLeft(d, d, 0);
+            const int32_t h = VM_NewStrFromPtr(text.c_str());
+            if (!VM_BankExist(h)) return;
+            VM_CopyStrToStr(d, h);
+            VM_Free(h);
+        }
+
+    private:
+        const Runner &r_;
+    };
+
+    int32_t device_instruction(int32_t code, RunReport &rep) {
+        int32_t n = stage_.instruction(code, DeviceOperands(*this));
+        if (n < 0) return unknown(code, rep);
+        if (code == HOST_OPEN_SCREEN) drew_ = true;
+        return stage_.error().empty() ? after(n) : at_;
     }
 
     // The operands of an INVOKE, read by the VM's value rules.
@@ -321,9 +337,18 @@ private:
         case HOST_FRAME: frame(rep); return at + 1;
         case HOST_WINDOW: show(); put_int(0, devices_.window()); return after(1);
         case HOST_MOUSE: show(); put_int(0, devices_.mouse()); return after(1);
-        case HOST_LOAD_IMAGE: put_int(0, display_.load_image(str(1))); return after(2);
+        case HOST_LOAD_IMAGE: {
+            int32_t image = display_.load_image(str(1));
+            if (!image) picture_not_loaded(str(1));
+            put_int(0, image);
+            return after(2);
+        }
         case HOST_INVOKE: return invoke_export(at, rep);
-        default: return drawing(code, rep);
+        default:
+            if (code >= 3600 && code <= 3699) return device_instruction(code, rep);
+            if (ClassicMachine::handles(code)) return classic(at, rep);
+            if (LanguageOps::owns(code)) return language_.step(at, rep.error);
+            return drawing(code, rep);
         }
     }
 
@@ -339,6 +364,7 @@ private:
         case HOST_VIEWPORT: Quorb_SurfaceSetViewport(i(0), i(1), i(2), i(3), i(4)); return after(5);
         case HOST_INK: Olvane_SetInkAlpha(i(0)); return after(1);
         default:
+            if (code >= Media::kFirst && code <= Media::kLast) return media(code, rep);
             if (code >= HOST_FADE && code <= HOST_SCROLL) return effect(code, rep);
             if (code < HOST_CLS || code > HOST_BLIT) return unknown(code, rep);
         }
@@ -377,6 +403,54 @@ private:
         }
     }
 
+    // Text and sound (media.cpp).
+    class MediaArguments final : public MediaOperands {
+    public:
+        explicit MediaArguments(const Runner &r) : r_(r) {}
+        int32_t integer(int32_t k) const override { return r_.int_at(k); }
+        int32_t string(int32_t k) const override { return r_.str(k); }
+        void set_integer(int32_t k, int32_t v) const override { r_.put_int(k, v); }
+
+    private:
+        const Runner &r_;
+    };
+
+    int32_t media(int32_t code, RunReport &rep) {
+        std::string error;
+        int32_t n = media_.run(code, MediaArguments(*this), out_, error, drew_);
+        if (n < 0) return unknown(code, rep);
+        if (!error.empty()) {
+            rep.error = error;
+            return at_;
+        }
+        return after(n);
+    }
+
+    // The handle stays 0 for the program to see; the user sees which file.
+    static void picture_not_loaded(int32_t name) {
+        const char *c = VM_StrFirstChrPtr(name);
+        std::string file = c ? std::string(c, static_cast<size_t>(VM_StrLen(name))) : std::string();
+        std::FILE *f = std::fopen(file.c_str(), "rb");
+        if (f) std::fclose(f);
+        std::cerr << "picture file \"" << printable(file) << "\" not loaded: "
+                  << (f ? "not a picture the loader reads (BMP, TGA, PNG)" : "no such file") << std::endl;
+    }
+
+    // A classic line-numbered program's instructions, on the state they keep.
+    int32_t classic(int32_t at, RunReport &rep) {
+        if (!classic_)
+            classic_ = std::make_unique<ClassicMachine>(out_, options_.input ? *options_.input : std::cin,
+                                                        options_.echo_input);
+        ClassicMachine::Outcome o;
+        int32_t next = classic_->execute(p_, strings_, at, o);
+        if (o.ended) rep.ended = true;
+        if (!o.error.empty()) {
+            rep.error = o.error;
+            rep.error_shown = true;
+        }
+        return next;
+    }
+
     int32_t unknown(int32_t code, RunReport &rep) const {
         rep.error = (code == op::RETURN || code == op::RETURN_VALUES)
                         ? "return with no return location on the stack at " + std::to_string(at_)
@@ -388,8 +462,7 @@ private:
     std::ostream &out_;
     bool trace_;
     const RunOptions &options_;
-    std::unique_ptr<Presenter> window_;
-    bool window_failed_ = false;
+    std::unique_ptr<ClassicMachine> classic_;
     std::vector<int32_t> strings_;  // bank handle of each host string
     QuorbProgram *p_ = nullptr;
     int32_t at_pc_ = 0;  // where the next slice starts
@@ -397,8 +470,11 @@ private:
     // The display goes before the libraries close: its images and stand-in
     // objects are released while the banks that hold them still exist.
     Libraries libraries_;
-    Display display_;
-    Devices devices_;
+    Stage stage_;
+    Display &display_ = stage_.display();
+    Devices &devices_ = stage_.devices();
+    Media media_;
+    LanguageOps language_;
     bool drew_ = false;
 };
 
@@ -431,7 +507,8 @@ SteppedRun::~SteppedRun() {
 
 bool SteppedRun::step(const Input &input) {
     if (!s_->running) return false;
-    s_->runner.devices().feed(input);
+    // Taken at the frame's FRAME, as a script's input is on a native run.
+    s_->runner.stage().feed(input);
     const int64_t frames = s_->report.frames;
     while (s_->report.frames == frames && s_->runner.advance(s_->report)) {
     }

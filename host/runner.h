@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -20,6 +23,22 @@ struct RunOptions {
     // closed. Without a display the run goes on headless.
     bool windowed = false;
     std::string title = "Quorb";
+    bool show_rate = false;  // the frame rate the program gets, after the window's title
+    // Write each frame's input (and every clock reading) to this file; or
+    // feed the program the input of such a file instead of the user's.
+    std::string record, replay;
+    // Stop after this many slices (0: no limit), with an error saying so.
+    int64_t slice_limit = 0;
+    // Where the program's Input reads from (standard input when null).
+    std::istream *input = nullptr;
+    // For tests: what the user does in frame n (from 1), fed at its FRAME
+    // (headless too) before the program reads it; and each frame's screen,
+    // shown to a watcher at its FRAME.
+    std::function<Input(int64_t frame)> script;
+    std::function<void(int64_t frame, const Display &screen)> watch;
+    // Classic programs: the lines Input reads are written to the output, as
+    // a screen showed what was typed.
+    bool echo_input = false;
 };
 
 struct RunReport {
@@ -33,7 +52,14 @@ struct RunReport {
     int64_t frames = 0;  // FRAME instructions carried out
     bool shown = false;  // the screen went to a window
     bool ended = false;  // reached END
+    // Set when the runner ended the run at the user's request: the window
+    // closed (from outside, or a close request the program did not take),
+    // Ctrl-C, the end of a replay.
+    std::string stopped;
+    bool interrupted = false;  // by Ctrl-C
     std::string error;   // set when the run stopped on something the host cannot do
+    int32_t error_at = -1;  // the code offset it stopped at
+    bool error_shown = false;  // the program's output shows the error already (classic programs)
 };
 
 // Brings up the libraries (graphics tables, bank table), opens the display,

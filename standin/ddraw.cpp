@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "blit/copy_rows.h"
 #include "pixel_format.h"
+#include "primitives/span_run.h"
 #include "standin/objects.h"
 
 namespace quorb::standin {
@@ -40,6 +42,8 @@ struct DirectDraw : IDirectDraw7 {
 };
 
 Surface *as_surface(const void *p) { return stand_in<Surface, IDirectDrawSurface7>(p, Kind::Surface); }
+// The surface of an object enter() found.
+Surface *surface_of(Object *o) { return o && o->kind == Kind::Surface ? whole<Surface, IDirectDrawSurface7>(o) : nullptr; }
 DirectDraw *as_ddraw(const void *p) { return stand_in<DirectDraw, IDirectDraw7>(p, Kind::DirectDraw); }
 
 constexpr int32_t row_pitch(int32_t width, int32_t bytes, int32_t extra) { return (width * bytes + 3) / 4 * 4 + extra; }
@@ -105,32 +109,77 @@ void blit(const BlitJob &j) {
     }
 }
 
+// The cases a game's display path makes all the time take the graphics
+// library's row routines: fills of 16- and 32-bit surfaces as its solid
+// runs (rows without a gap between them as one run), copies without
+// stretching as its row copies, keyed or not. Stretching stays above.
+template <int Bytes>
+void fast_fill(const FillJob &j) {
+    using F = olvane::FormatTraits<Bytes == 2 ? olvane::PIXFMT_565 : olvane::PIXFMT_XRGB>;
+    const int32_t w = j.rect.right - j.rect.left;
+    uint8_t *p = j.base + j.rect.top * j.pitch + j.rect.left * Bytes;
+    if (j.pitch == w * Bytes) {
+        olvane::span::solid_run<F, true>(p, w * (j.rect.bottom - j.rect.top), j.value);
+        return;
+    }
+    for (int32_t y = j.rect.top; y < j.rect.bottom; ++y, p += j.pitch)
+        olvane::span::solid_run<F, true>(p, w, j.value);
+}
+
+template <int Bytes, bool Keyed>
+[[gnu::always_inline]] inline void fast_copy(const BlitJob &j) {
+    const int32_t w = j.d.right - j.d.left, h = j.d.bottom - j.d.top;
+    const uint8_t *sp = j.src + j.s.top * j.src_pitch + j.s.left * Bytes;
+    uint8_t *dp = j.dst + j.d.top * j.dst_pitch + j.d.left * Bytes;
+    if constexpr (!Keyed) {
+        olvane::blit::copy_rows(dp, j.dst_pitch, sp, j.src_pitch, w * Bytes, h);
+    } else {
+        for (int32_t y = 0; y < h; ++y, sp += j.src_pitch, dp += j.dst_pitch)
+            olvane::blit::keyed_row<Bytes>(dp, sp, w, j.key.low, j.key.high);
+    }
+}
+
+bool fast_blits = true;
+
 using Filler = void (*)(const FillJob &);
 using Blitter = void (*)(const BlitJob &);
 constexpr Filler fillers[3] = {fill<2>, fill<3>, fill<4>};
+constexpr Filler fast_fillers[3] = {fast_fill<2>, fill<3>, fast_fill<4>};
 constexpr Blitter blitters[3][2] = {{blit<2, false>, blit<2, true>},
                                     {blit<3, false>, blit<3, true>},
                                     {blit<4, false>, blit<4, true>}};
+constexpr Blitter fast_copies[3][2] = {{fast_copy<2, false>, fast_copy<2, true>},
+                                       {fast_copy<3, false>, fast_copy<3, true>},
+                                       {fast_copy<4, false>, fast_copy<4, true>}};
 
 uint32_t pixel_mask(int32_t bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (bytes * 8)) - 1; }
 
 // Copies s of src onto d of dst (rectangles already checked). A blit within
 // one surface reads from a copy of the source rectangle, so overlapping
 // rectangles give the picture as it was before the blit.
-HResult copy_rect(Surface *dst, const Rect &d, Surface *src, const Rect &s, const DDCOLORKEY *key) {
+[[gnu::always_inline]] inline HResult copy_rect(Surface *dst, const Rect &d, Surface *src, const Rect &s,
+                                               const DDCOLORKEY *key) {
     BlitJob job{src->pixels, src->pitch, s, dst->pixels, dst->pitch, d, key ? *key : DDCOLORKEY{}};
-    uint8_t *scratch = nullptr;
-    if (src == dst) {
-        int32_t row = (s.right - s.left) * src->bytes;
-        scratch = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(row) * (s.bottom - s.top)));
-        if (!scratch) return DDERR_OUTOFMEMORY;
-        for (int32_t y = s.top; y < s.bottom; ++y)
-            std::memcpy(scratch + (y - s.top) * row, src->pixels + y * src->pitch + s.left * src->bytes, row);
-        job.src = scratch;
-        job.src_pitch = row;
-        job.s = Rect{0, 0, s.right - s.left, s.bottom - s.top};
+    const bool stretched = d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top;
+    const bool fast = fast_blits && !stretched;
+    if (src != dst) {
+        if (!fast) blitters[dst->bytes - 2][key ? 1 : 0](job);
+        // Picked here rather than through the table, so that the row copies
+        // are inlined into the call.
+        else if (dst->bytes == 2) key ? fast_copy<2, true>(job) : fast_copy<2, false>(job);
+        else if (dst->bytes == 4) key ? fast_copy<4, true>(job) : fast_copy<4, false>(job);
+        else key ? fast_copy<3, true>(job) : fast_copy<3, false>(job);
+        return DD_OK;
     }
-    blitters[dst->bytes - 2][key ? 1 : 0](job);
+    const int32_t row = (s.right - s.left) * src->bytes;
+    uint8_t *scratch = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(row) * (s.bottom - s.top)));
+    if (!scratch) return DDERR_OUTOFMEMORY;
+    for (int32_t y = s.top; y < s.bottom; ++y)
+        std::memcpy(scratch + (y - s.top) * row, src->pixels + y * src->pitch + s.left * src->bytes, row);
+    job.src = scratch;
+    job.src_pitch = row;
+    job.s = Rect{0, 0, s.right - s.left, s.bottom - s.top};
+    (fast ? fast_copies : blitters)[dst->bytes - 2][key ? 1 : 0](job);
     std::free(scratch);
     return DD_OK;
 }
@@ -164,7 +213,8 @@ HResult blt(Surface *d, Rect *dest_rect, IDirectDrawSurface7 *source, Rect *sour
     if (d->locked) return DDERR_SURFACEBUSY;
 
     if (flags & DDBLT_COLORFILL) {
-        fillers[d->bytes - 2](FillJob{d->pixels, d->pitch, dr, fx->fill_color & pixel_mask(d->bytes)});
+        (fast_blits ? fast_fillers : fillers)[d->bytes - 2](
+            FillJob{d->pixels, d->pitch, dr, fx->fill_color & pixel_mask(d->bytes)});
         return DD_OK;
     }
     Surface *s = as_surface(source);
@@ -185,19 +235,22 @@ HResult blt(Surface *d, Rect *dest_rect, IDirectDrawSurface7 *source, Rect *sour
 
 HResult QUORB_DX_CALL surface_blt(IDirectDrawSurface7 *self, Rect *dest_rect, IDirectDrawSurface7 *source,
                                   Rect *source_rect, uint32_t flags, DDBLTFX *fx) {
-    BltCall call{};
+    // Recorded in place: a blit is the display's most frequent call.
+    BltCall &call = recorded_blt();
+    call.fast = false;
     call.dest = self;
     call.has_dest_rect = dest_rect != nullptr;
-    if (dest_rect) call.dest_rect = *dest_rect;
+    call.dest_rect = dest_rect ? *dest_rect : Rect{};
     call.source = source;
     call.has_source_rect = source_rect != nullptr;
-    if (source_rect) call.source_rect = *source_rect;
+    call.source_rect = source_rect ? *source_rect : Rect{};
     call.flags = flags;
-    call.has_fx = fx != nullptr;
     if (fx) call.fx = *fx;
-    call.result = enter(self, Method::Blt);
-    if (!call.result) call.result = blt(as_surface(self), dest_rect, source, source_rect, flags, fx);
-    note_blt(call);
+    else if (call.has_fx) call.fx = DDBLTFX{};
+    call.has_fx = fx != nullptr;
+    Object *found;
+    call.result = enter(self, Method::Blt, &found);
+    if (!call.result) call.result = blt(surface_of(found), dest_rect, source, source_rect, flags, fx);
     return call.result;
 }
 
@@ -222,19 +275,22 @@ HResult blt_fast(Surface *d, uint32_t x, uint32_t y, Surface *s, const Rect *sou
 
 HResult QUORB_DX_CALL surface_blt_fast(IDirectDrawSurface7 *self, uint32_t x, uint32_t y,
                                        IDirectDrawSurface7 *source, Rect *source_rect, uint32_t flags) {
-    BltCall call{};
+    BltCall &call = recorded_blt();
     call.fast = true;
     call.dest = self;
+    call.has_dest_rect = false;
     call.dest_rect = Rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x),
                           static_cast<int32_t>(y)};
     call.source = source;
     call.has_source_rect = source_rect != nullptr;
-    if (source_rect) call.source_rect = *source_rect;
+    call.source_rect = source_rect ? *source_rect : Rect{};
     call.flags = flags;
-    call.result = enter(self, Method::BltFast);
+    if (call.has_fx) call.fx = DDBLTFX{};
+    call.has_fx = false;
+    Object *found;
+    call.result = enter(self, Method::BltFast, &found);
     if (!call.result)
-        call.result = blt_fast(as_surface(self), x, y, as_surface(source), source_rect, flags, &call.dest_rect);
-    note_blt(call);
+        call.result = blt_fast(surface_of(found), x, y, as_surface(source), source_rect, flags, &call.dest_rect);
     return call.result;
 }
 
@@ -550,6 +606,8 @@ bool surface_locked(IDirectDrawSurface7 *surface) {
     Surface *s = as_surface(surface);
     return s && s->locked;
 }
+
+void set_fast_blits(bool on) { fast_blits = on; }
 
 uint32_t surface_caps(IDirectDrawSurface7 *surface) {
     Surface *s = as_surface(surface);

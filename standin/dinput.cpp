@@ -129,6 +129,14 @@ bool mouse_add_motion(IDirectInputDevice *mouse, int32_t dx, int32_t dy, int32_t
     return true;
 }
 
+bool mouse_set_motion(IDirectInputDevice *mouse, int32_t dx, int32_t dy) {
+    Mouse *m = as_mouse(mouse);
+    if (!m) return false;
+    m->motion[0] = dx;
+    m->motion[1] = dy;
+    return true;
+}
+
 bool mouse_set_button(IDirectInputDevice *mouse, int32_t button, bool down) {
     Mouse *m = as_mouse(mouse);
     if (!m || button < 0 || button > 3) return false;

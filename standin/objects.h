@@ -24,12 +24,25 @@ struct Object {
 };
 
 // Records a call of method on iface's object and answers an injected
-// failure for it, DD_OK when there is none.
-dx::HResult enter(const void *iface, Method method);
+// failure for it, DD_OK when there is none. found, when given, receives the
+// object (null for no live stand-in).
+dx::HResult enter(const void *iface, Method method, Object **found = nullptr);
 
-// The live stand-in object behind an interface pointer, of the given kind,
-// or null (also for real objects and freed ones).
-Object *find(const void *iface, Kind kind);
+// The live stand-in object behind an interface pointer, of any kind or of
+// the given kind, or null (also for real objects and freed ones). The two
+// found last are tried first, here: a blit looks up the same two surfaces
+// several times a call, and a game makes thousands of blits a frame.
+extern Object *recent_objects[2];
+Object *find_listed(const void *iface);  // the walk of the table
+inline Object *find_any(const void *iface) {
+    if (recent_objects[0] && recent_objects[0]->iface == iface) return recent_objects[0];
+    if (recent_objects[1] && recent_objects[1]->iface == iface) return recent_objects[1];
+    return find_listed(iface);
+}
+inline Object *find(const void *iface, Kind kind) {
+    Object *o = find_any(iface);
+    return o && o->kind == kind ? o : nullptr;
+}
 
 // T derives from interface I and holds its Object first; null unless p is a
 // live stand-in of that kind.
@@ -79,8 +92,18 @@ dx::HResult QUORB_DX_CALL unsupported(Self *self, Args...) {
     return dx::DDERR_UNSUPPORTED;
 }
 
-// Records a Blt or BltFast for last_blt.
-void note_blt(const BltCall &call);
+// The last Blt or BltFast, for last_blt; each call fills in the record of
+// recorded_blt() as it goes (inline: a blit is the display's most frequent
+// call).
+struct LastBlt {
+    bool has;
+    BltCall call;
+};
+extern LastBlt last_blt_record;
+inline BltCall &recorded_blt() {
+    last_blt_record.has = true;
+    return last_blt_record.call;
+}
 void note_create(const dx::DDSURFACEDESC2 &desc);
 
 }  // namespace quorb::standin

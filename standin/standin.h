@@ -76,6 +76,11 @@ STANDIN_API bool surface_locked(dx::IDirectDrawSurface7 *surface);
 // The capabilities it was made with (DDSCAPS_*), or 0.
 STANDIN_API uint32_t surface_caps(dx::IDirectDrawSurface7 *surface);
 
+// Fills and copies without stretching take the graphics library's row
+// routines (on by default); off, every Blt and BltFast goes the general
+// per-pixel way, so that a test can hold the two to the same pixels.
+STANDIN_API void set_fast_blits(bool on);
+
 // ---- Direct3D --------------------------------------------------------------
 // A device that offers the given texture formats, in that order, to
 // EnumTextureFormats. count may be 0 (nothing offered); at most
@@ -111,6 +116,10 @@ STANDIN_API int32_t mouse_queued(dx::IDirectInputDevice *mouse);
 STANDIN_API bool mouse_acquired(dx::IDirectInputDevice *mouse);
 // Adds relative movement (x, y and wheel) to the next unqueued reading.
 STANDIN_API bool mouse_add_motion(dx::IDirectInputDevice *mouse, int32_t dx, int32_t dy, int32_t dz);
+// Sets the X and Y movement of the next unqueued reading (the wheel's is
+// kept): a host that follows an absolute pointer sets the distance from
+// where the program's pointer is to where the system's is.
+STANDIN_API bool mouse_set_motion(dx::IDirectInputDevice *mouse, int32_t dx, int32_t dy);
 // Button 0 to 3 held down or released from now on.
 STANDIN_API bool mouse_set_button(dx::IDirectInputDevice *mouse, int32_t button, bool down);
 

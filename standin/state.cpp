@@ -20,8 +20,6 @@ struct StandinState {
     int32_t calls[method_count];
     Fault faults[max_faults];
     int32_t fault_count;
-    bool has_blt;
-    BltCall blt;
     bool has_create;
     dx::DDSURFACEDESC2 create;
 };
@@ -30,17 +28,16 @@ StandinState state;
 
 }  // namespace
 
-Object *find(const void *iface, Kind kind) {
-    if (!iface) return nullptr;
-    for (Object *o = state.objects; o; o = o->next)
-        if (o->iface == iface) return o->kind == kind ? o : nullptr;
-    return nullptr;
-}
+Object *recent_objects[2];
 
-static Object *find_any(const void *iface) {
+Object *find_listed(const void *iface) {
     if (!iface) return nullptr;
     for (Object *o = state.objects; o; o = o->next)
-        if (o->iface == iface) return o;
+        if (o->iface == iface) {
+            recent_objects[1] = recent_objects[0];
+            recent_objects[0] = o;
+            return o;
+        }
     return nullptr;
 }
 
@@ -56,10 +53,12 @@ void register_object(Object *object, const void *iface, Kind kind, void (*destro
     ++state.live;
 }
 
-dx::HResult enter(const void *iface, Method method) {
+dx::HResult enter(const void *iface, Method method, Object **found) {
     auto m = static_cast<int32_t>(method);
     ++state.calls[m];
-    if (Object *o = find_any(iface)) ++o->calls[m];
+    Object *o = find_any(iface);
+    if (o) ++o->calls[m];
+    if (found) *found = o;
     for (int32_t i = 0; i < state.fault_count; ++i) {
         const Fault &f = state.faults[i];
         if (f.method != method || (f.object && f.object != iface)) continue;
@@ -93,6 +92,8 @@ void hold(Object *object) { ++object->refs; }
 
 void drop(Object *o) {
     if (--o->refs) return;
+    for (Object *&r : recent_objects)
+        if (r == o) r = nullptr;
     if (o->prev) o->prev->next = o->next;
     else state.objects = o->next;
     if (o->next) o->next->prev = o->prev;
@@ -109,10 +110,7 @@ uint32_t release(void *iface) {
     return left;
 }
 
-void note_blt(const BltCall &call) {
-    state.blt = call;
-    state.has_blt = true;
-}
+LastBlt last_blt_record;
 
 void note_create(const dx::DDSURFACEDESC2 &desc) {
     state.create = desc;
@@ -139,7 +137,7 @@ int32_t calls(const void *object, Method method) {
 void reset_calls() {
     std::memset(state.calls, 0, sizeof state.calls);
     for (Object *o = state.objects; o; o = o->next) std::memset(o->calls, 0, sizeof o->calls);
-    state.has_blt = false;
+    last_blt_record.has = false;
     state.has_create = false;
 }
 
@@ -156,8 +154,8 @@ int32_t pending_faults() { return state.fault_count; }
 void clear_faults() { state.fault_count = 0; }
 
 bool last_blt(BltCall *out) {
-    if (!state.has_blt) return false;
-    *out = state.blt;
+    if (!last_blt_record.has) return false;
+    *out = last_blt_record.call;
     return true;
 }
 

@@ -2,13 +2,14 @@
 // for alpha-carrying sources, per-pixel blending. One template over the
 // destination and source format traits makes every pair's routine; the pair
 // is picked once per call from a table.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <array>
 #include <cstring>
 #include <utility>
 
 #include "blit/blit_clip.h"
+#include "blit/copy_rows.h"
 #include "core/draw_mode.h"
 #include "primitives/span_run.h"
 
@@ -113,8 +114,6 @@ inline void row_scalar(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv
 
 // ---- Vector paths (the MMX state's) ------------------------------------------
 
-using span::load;
-using span::store;
 
 template <int N>
 inline __m128i shift_left(__m128i v) {
@@ -378,63 +377,12 @@ inline void row_alpha24(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t mask
     row_scalar<FormatTraits<PIXFMT_RGB24>, FormatTraits<PIXFMT_ARGB>, Masked>(dp, sp, n, maskv);
 }
 
-// Same format, opaque. Rows of up to 128 bytes are copied with every load
-// before the first store, so that a row overlapping itself comes out as
-// memmove leaves it; longer rows go to memmove.
-inline void copy_row(uint8_t *dp, const uint8_t *sp, size_t n) {
-    if (n >= 16) {
-        if (n <= 32) {
-            __m128i a = load(sp), b = load(sp + n - 16);
-            store(dp, a);
-            store(dp + n - 16, b);
-        } else if (n <= 64) {
-            __m128i a = load(sp), b = load(sp + 16), c = load(sp + n - 32), d = load(sp + n - 16);
-            store(dp, a);
-            store(dp + 16, b);
-            store(dp + n - 32, c);
-            store(dp + n - 16, d);
-        } else if (n <= 128) {
-            __m128i a = load(sp), b = load(sp + 16), c = load(sp + 32), d = load(sp + 48);
-            __m128i e = load(sp + n - 64), f = load(sp + n - 48), g = load(sp + n - 32), h = load(sp + n - 16);
-            store(dp, a);
-            store(dp + 16, b);
-            store(dp + 32, c);
-            store(dp + 48, d);
-            store(dp + n - 64, e);
-            store(dp + n - 48, f);
-            store(dp + n - 32, g);
-            store(dp + n - 16, h);
-        } else {
-            std::memmove(dp, sp, n);
-        }
-    } else if (n >= 8) {
-        __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(sp)),
-                b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(sp + n - 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dp), a);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dp + n - 8), b);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, sp, 4);
-        std::memcpy(&b, sp + n - 4, 4);
-        std::memcpy(dp, &a, 4);
-        std::memcpy(dp + n - 4, &b, 4);
-    } else if (n >= 2) {
-        uint16_t a, b;
-        std::memcpy(&a, sp, 2);
-        std::memcpy(&b, sp + n - 2, 2);
-        std::memcpy(dp, &a, 2);
-        std::memcpy(dp + n - 2, &b, 2);
-    } else if (n == 1) {
-        *dp = *sp;
-    }
-}
-
 template <class D, class S, bool Masked, bool Vector>
 inline void row(uint8_t *dp, const uint8_t *sp, int32_t n, uint32_t maskv) {
     using P = Pair<D, S>;
     constexpr bool vector_formats = (D::bytes == 2 || D::bytes == 4) && (S::bytes == 2 || S::bytes == 4);
     if constexpr (!Vector) row_scalar<D, S, Masked>(dp, sp, n, maskv);
-    else if constexpr (P::same && !Masked) copy_row(dp, sp, size_t(n) * D::bytes);
+    else if constexpr (P::same && !Masked) copy_row(dp, sp, size_t(n) * D::bytes);  // (blit_rect copies whole rects)
     else if constexpr (P::alpha && D::bytes == 4) row_alpha32<D, Masked>(dp, sp, n, maskv);
     else if constexpr (P::alpha && D::bytes == 2) row_alpha16<D, Masked>(dp, sp, n, maskv);
     else if constexpr (P::alpha) row_alpha24<Masked>(dp, sp, n, maskv);
@@ -449,6 +397,11 @@ template <class D, class S, bool Masked, bool Vector>
 void blit_rect(const Buffer &dest, const Buffer &src, const BlitRect &r, uint32_t mask) {
     const uint32_t maskv = Pair<D, S>::mask_value(mask);
     const int32_t w = r.width(), h = r.height();
+    if constexpr (Vector && Pair<D, S>::same && !Masked) {
+        copy_rows(dest.row(r.dy) + r.dx * D::bytes, dest.pitch, src.row(r.sy1) + r.sx1 * S::bytes, src.pitch,
+                  w * D::bytes, h);
+        return;
+    }
     for (int32_t y = 0; y < h; ++y)
         row<D, S, Masked, Vector>(dest.row(r.dy + y) + r.dx * D::bytes, src.row(r.sy1 + y) + r.sx1 * S::bytes, w,
                                   maskv);

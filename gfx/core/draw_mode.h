@@ -4,10 +4,12 @@
 // rule on one pixel value (what the pixel writer does), and `vec`, the same
 // rule on a 128-bit vector of pixels (8 16-bit or 4 32-bit ones) for the
 // fast paths. Both are templates over the format traits of pixel_format.h;
-// tests hold the vector forms to the per-channel rule pixel for pixel.
+// tests hold the vector forms to the per-channel rule pixel for pixel. Some
+// modes have a third form, `wide`, on wider vectors (rule::Wide) for the
+// long runs where the processor has them.
 #pragma once
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <array>
 #include <cstdint>
@@ -156,6 +158,31 @@ inline __m128i lanewise(__m128i c, __m128i d, Fn fn) {
     return apply_top<F, T>(L::map(L::split(c), L::split(d), fn).join());
 }
 
+// Wide vectors for the long runs: 16-bit lanes of a vector of the given
+// size in bytes (GCC's vector extension, so that one rule serves every
+// width the run picks).
+// (A struct: an alias template drops the attribute.)
+template <int Bytes>
+struct WideOf {
+    typedef uint16_t type __attribute__((vector_size(Bytes)));
+};
+template <int Bytes>
+using Wide = typename WideOf<Bytes>::type;
+static_assert(sizeof(Wide<64>) == 64);
+
+// Broadcasts: every pair of lanes the 32-bit v, every lane the 16-bit v.
+// (Set through a reference: a vector this wide passed by value would make
+// the calling convention depend on the processor.)
+template <class V>
+[[gnu::always_inline]] inline void set_pairs(V &out, uint32_t v) {
+    typedef uint32_t Words __attribute__((vector_size(sizeof(V))));
+    out = (V)(Words{} + v);
+}
+template <class V>
+[[gnu::always_inline]] inline void set_lanes(V &out, uint16_t v) {
+    set_pairs(out, v * 0x10001u);
+}
+
 }  // namespace rule
 
 // ---- The modes -----------------------------------------------------------
@@ -182,12 +209,38 @@ struct OpBlend {
     }
     // The same as (d * (256 - a) + c * a) >> 8, which stays within 0 … 65280
     // for 8-bit channels and so fits an unsigned 16-bit lane.
+    // 32-bit pixels: the byte pairs of each 16-bit lane taken as two
+    // channels, blue and red at the bottom, green and the top byte above.
     template <class F, Top>
     static __m128i vec(__m128i c, __m128i d, ModeArgs a) {
         __m128i va = _mm_set1_epi16(int16_t(a.alpha)), vna = _mm_set1_epi16(int16_t(256 - a.alpha));
-        return rule::lanewise<F, Top::Zero>(c, d, [&](__m128i cv, __m128i dv, __m128i, int) {
-            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, vna), _mm_mullo_epi16(cv, va)), 8);
-        });
+        if constexpr (F::bytes == 4) {
+            const __m128i low = _mm_set1_epi16(0x00FF);
+            __m128i rb = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(d, low), vna),
+                                       _mm_mullo_epi16(_mm_and_si128(c, low), va));
+            __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(d, 8), vna),
+                                      _mm_mullo_epi16(_mm_srli_epi16(c, 8), va));
+            return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(g, _mm_set1_epi32(0x0000FF00)));
+        } else {
+            return rule::lanewise<F, Top::Zero>(c, d, [&](__m128i cv, __m128i dv, __m128i, int) {
+                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, vna), _mm_mullo_epi16(cv, va)), 8);
+            });
+        }
+    }
+    // The same on wider vectors (rule::Wide), for the long runs that use
+    // them: 32-bit pixels only.
+    template <class F>
+    static constexpr bool has_wide = F::bytes == 4;
+    template <class F, Top, class V>
+    [[gnu::always_inline]] static void wide(const V &c, V &d, ModeArgs a) {
+        V low, na, va, g_only;
+        rule::set_lanes(low, 0x00FF);
+        rule::set_lanes(na, uint16_t(256 - a.alpha));
+        rule::set_lanes(va, uint16_t(a.alpha));
+        rule::set_pairs(g_only, 0x0000FF00);
+        V rb = (d & low) * na + (c & low) * va;
+        V g = (d >> 8) * na + (c >> 8) * va;
+        d = (rb >> 8) | (g & g_only);
     }
 };
 
@@ -287,11 +340,66 @@ struct OpMult {
             return cv * dv >> bits;
         });
     }
+    // 32-bit pixels, on the byte pairs of 16-bit lanes: the low byte moved
+    // up, so that the high half of its product is already (c * d) >> 8, and
+    // the high byte multiplied in place, its result the product's high byte.
+    // 16-bit pixels, field by field: the field in place times the colour's
+    // field shifted by 16 - shift - bits gives (c * d) >> bits in the high
+    // half of the product. With the top byte cleared, the colour's top byte
+    // counts as 0, which clears it in the result as well.
     template <class F, Top T>
     static __m128i vec(__m128i c, __m128i d, ModeArgs) {
-        return rule::lanewise<F, T>(c, d, [](__m128i cv, __m128i dv, __m128i, int bits) {
-            return _mm_srli_epi16(_mm_mullo_epi16(cv, dv), bits);
-        });
+        if constexpr (F::bytes == 4) {
+            __m128i c_low = _mm_and_si128(c, _mm_set1_epi16(0x00FF)), c_high = _mm_srli_epi16(c, 8);
+            if constexpr (T == Top::Zero || !F::has_top_byte) c_high = _mm_and_si128(c_high, _mm_set1_epi32(0xFF));
+            __m128i low = _mm_mulhi_epu16(_mm_slli_epi16(d, 8), c_low);
+            __m128i high = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(d, 8), c_high), _mm_set1_epi16(int16_t(0xFF00)));
+            return _mm_or_si128(low, high);
+        } else {
+            __m128i r = _mm_setzero_si128();
+            auto field = [&]<Channel ch>() {
+                const __m128i place = _mm_set1_epi16(int16_t(ch.max() << ch.shift));
+                __m128i cf = _mm_slli_epi16(_mm_srli_epi16(_mm_and_si128(c, place), ch.shift), 16 - ch.shift - ch.bits);
+                __m128i f = _mm_mulhi_epu16(_mm_and_si128(d, place), cf);
+                r = _mm_or_si128(r, _mm_slli_epi16(f, ch.shift));
+            };
+            field.template operator()<F::channels[0]>();
+            field.template operator()<F::channels[1]>();
+            field.template operator()<F::channels[2]>();
+            return r;
+        }
+    }
+    // On wider vectors the same with low products only: 8-bit channels
+    // multiply within a 16-bit lane, and so do fields moved down to bit 0.
+    template <class F>
+    static constexpr bool has_wide = F::bytes == 2 || F::bytes == 4;
+    template <class F, Top T, class V>
+    [[gnu::always_inline]] static void wide(const V &c, V &d, ModeArgs) {
+        if constexpr (F::bytes == 4) {
+            V low, high, c_high = c >> 8;
+            rule::set_lanes(low, 0x00FF);
+            rule::set_lanes(high, 0xFF00);
+            if constexpr (T == Top::Zero || !F::has_top_byte) {
+                V colour_only;
+                rule::set_pairs(colour_only, 0xFF);
+                c_high &= colour_only;
+            }
+            d = ((d & low) * (c & low) >> 8) | ((d >> 8) * c_high & high);
+        } else {
+            V r{};
+            wide_field<F::channels[0]>(c, d, r);
+            wide_field<F::channels[1]>(c, d, r);
+            wide_field<F::channels[2]>(c, d, r);
+            d = r;
+        }
+    }
+
+private:
+    template <Channel ch, class V>
+    [[gnu::always_inline]] static void wide_field(const V &c, const V &d, V &r) {
+        V m;
+        rule::set_lanes(m, uint16_t(ch.max()));
+        r |= ((d >> ch.shift & m) * (c >> ch.shift & m) >> ch.bits) << ch.shift;
     }
 };
 

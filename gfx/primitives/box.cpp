@@ -1,9 +1,5 @@
 // Boxes: outlines, filled boxes and four-colour shaded boxes.
-#if defined(__EMSCRIPTEN__)
-#include <emmintrin.h>
-#else
 #include <immintrin.h>
-#endif
 
 #include <algorithm>
 
@@ -17,67 +13,14 @@ namespace {
 // Plain filled boxes write whole rows without the span list.
 using RectFn = void (*)(const Buffer &dest, int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour);
 
-// Long solid runs in 32-byte stores where the processor and the system have
-// them: once a box outgrows the caches the store width is what separates a
-// 16-byte loop from the C library's own fill. Single pixels up to a 32-byte
-// boundary and after the last whole store, as the 16-byte path does.
-bool wide_stores() {
-#if defined(__EMSCRIPTEN__)
-    return false;  // 16-byte stores are the widest wasm SIMD has
-#else
-    static const bool avx = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return avx;
-#endif
-}
-
-constexpr int32_t kWideRunBytes = 1024;
-
-#if defined(__EMSCRIPTEN__)
-template <class F>
-void solid_run_wide(uint8_t *p, int32_t n, uint32_t colour) {
-    span::flat_run<F, OpSolid, Top::Zero, true>(p, n, colour, {});
-}
-#else
-template <class F>
-[[gnu::target("avx")]] void solid_run_wide(uint8_t *p, int32_t n, uint32_t colour) {
-    constexpr int32_t per = 32 / F::bytes;
-    const uintptr_t a = uintptr_t(p);
-    int32_t h = a % F::bytes ? 0 : std::min(n, int32_t(((32 - (a & 31)) & 31) / F::bytes));
-    span::scalar_run<F, OpSolid, Top::Zero>(p, h, colour, {});
-    p += h * F::bytes;
-    n -= h;
-    const __m128i b = span::broadcast<F>(colour), c = OpSolid::vec<F, Top::Zero>(b, b, {});
-    const __m256i v = _mm256_insertf128_si256(_mm256_castsi128_si256(c), c, 1);
-    for (; n >= 4 * per; n -= 4 * per, p += 128) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 32), v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 64), v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 96), v);
-    }
-    for (; n >= per; n -= per, p += 32) _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
-    _mm256_zeroupper();
-    span::scalar_run<F, OpSolid, Top::Zero>(p, n, colour, {});
-}
-#endif
-
-template <class F, bool Vector>
-inline void solid_run(uint8_t *p, int32_t n, uint32_t colour) {
-    if constexpr (Vector && span::has_vector_path<F>)
-        if (n * F::bytes >= kWideRunBytes && wide_stores()) return solid_run_wide<F>(p, n, colour);
-    span::flat_run<F, OpSolid, Top::Zero, Vector>(p, n, colour, {});
-}
-
 template <class F, bool Vector>
 void solid_rect(const Buffer &dest, int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour) {
     // Rows that follow each other without a gap are one run.
     if (dest.pitch == (xr - xl) * F::bytes) {
-        solid_run<F, Vector>(dest.row(yt) + xl * F::bytes, (xr - xl) * (yb - yt), colour);
+        span::solid_run<F, Vector>(dest.row(yt) + xl * F::bytes, (xr - xl) * (yb - yt), colour);
         return;
     }
-    for (int32_t y = yt; y < yb; ++y) solid_run<F, Vector>(dest.row(y) + xl * F::bytes, xr - xl, colour);
+    for (int32_t y = yt; y < yb; ++y) span::solid_run<F, Vector>(dest.row(y) + xl * F::bytes, xr - xl, colour);
 }
 
 template <bool Vector>
@@ -121,10 +64,16 @@ void filled(int32_t xl, int32_t yt, int32_t xr, int32_t yb, uint32_t colour, int
         solid_rect_table[draw_state.mmx & 1][dest.format](dest, xl, yt, xr, yb, value);
         return;
     }
-    FillSpan *spans = ensure_fill_spans(yb - yt);
+    // Rows that follow each other without a gap are one span, as for the
+    // plain fill.
+    const bool one_run = dest.pitch == (xr - xl) * bytes_per_pixel(dest.format);
+    const int32_t count = one_run ? 1 : yb - yt;
+    FillSpan *spans = ensure_fill_spans(count);
     if (!spans) return;
-    for (int32_t y = yt; y < yb; ++y) spans[y - yt] = FillSpan{y, xl, 0, 0, 0, xr, 0, 0, 0};
-    flat_fill_spans(spans, yb - yt, value, m);
+    if (one_run) spans[0] = FillSpan{yt, xl, 0, 0, 0, xl + (xr - xl) * (yb - yt), 0, 0, 0};
+    else
+        for (int32_t y = yt; y < yb; ++y) spans[y - yt] = FillSpan{y, xl, 0, 0, 0, xr, 0, 0, 0};
+    flat_fill_spans(spans, count, value, m);
 }
 
 // One edge of a shaded box: a colour running down the rows in 16.16 steps.

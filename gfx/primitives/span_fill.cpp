@@ -17,12 +17,24 @@ constexpr Top filler_top(bool vector, int mode) {
                                                                                                       : Top::Zero;
 }
 
+// The spans as a list of runs for the run writers.
+template <class F>
+struct SpanRuns {
+    const FillSpan *spans;
+    int32_t count;
+    const Buffer &dest;
+    int32_t size() const { return count; }
+    [[gnu::always_inline]] bool at(int32_t i, uint8_t *&p, int32_t &n) const {
+        const FillSpan &s = spans[i];
+        p = dest.row(s.y) + s.x_left * F::bytes;
+        n = s.x_right - s.x_left;
+        return n > 0;
+    }
+};
+
 template <class F, class Op, Top T, bool Vector>
 void flat_spans(const FillSpan *spans, int32_t count, const Buffer &dest, uint32_t colour, ModeArgs args) {
-    for (const FillSpan *s = spans; s != spans + count; ++s)
-        if (s->x_right > s->x_left)
-            span::flat_run<F, Op, T, Vector>(dest.row(s->y) + s->x_left * F::bytes, s->x_right - s->x_left, colour,
-                                             args);
+    span::flat_runs<F, Op, T, Vector>(SpanRuns<F>{spans, count, dest}, colour, args);
 }
 
 template <class F, class Op, Top T, bool Vector>

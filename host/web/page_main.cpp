@@ -2,8 +2,8 @@
 // program and the files of its folder into the virtual file system under
 // /game and named the program; this assembles it and runs it one frame per
 // animation frame of the browser: the canvas shows the display after each
-// frame, and the canvas's mouse, the function keys and leaving the page
-// reach the program as a window's would.
+// frame, and the canvas's mouse, the keyboard (keys and typed text) and
+// leaving the page reach the program as a window's would.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler.h"
+#include "program_source.h"
 #include "runner.h"
 
 namespace {
@@ -52,13 +52,17 @@ EM_JS(void, page_stopped, (const char *how, const char *text), {
     Module.quorb.stopped(UTF8ToString(how), UTF8ToString(text));
 });
 
+// The canvas's size in pixels.
+EM_JS(int, page_canvas_width, (), { return Module.canvas ? Module.canvas.width : 0; });
+EM_JS(int, page_canvas_height, (), { return Module.canvas ? Module.canvas.height : 0; });
+
 // Whether the page drives the frames itself (the tests: Module.quorb.manual).
 EM_JS(int, page_manual, (), { return Module.quorb && Module.quorb.manual ? 1 : 0; });
 
 // ---- The run ----------------------------------------------------------------
 
 struct Page {
-    quorb::host::Assembly program;
+    quorb::ProgramImage program;
     std::unique_ptr<quorb::host::SteppedRun> run;
     std::vector<uint8_t> rgba;
     bool reported = false;
@@ -66,12 +70,10 @@ struct Page {
     // What the user did since the last frame.
     Input input;
     uint32_t held = 0, pressed = 0;  // device buttons, bit k for button k
-    uint16_t keys = 0;               // F1 ... F12 down
-    // The pointer's last position on the canvas. The program's mouse starts
-    // at the centre of the screen: the first move brings it to the pointer,
-    // and coming back in after leaving the canvas moves it to where the
-    // pointer came in.
-    long last_x = quorb::host::Display::kWidth / 2, last_y = quorb::host::Display::kHeight / 2;
+    // The pointer over the canvas, in screen pixels.
+    bool pointer_in = false;
+    int32_t pointer_x = 0, pointer_y = 0;
+    std::string last;  // the last frame's input, as the tests' script writes it
 };
 
 Page page;
@@ -80,7 +82,9 @@ Page page;
 Input take_input() {
     Input in = page.input;
     for (int k = 0; k < 4; ++k) in.buttons[k] = (page.held | page.pressed) & (1u << k) ? 128 : 0;
-    in.function_keys = page.keys;
+    in.pointer_in = page.pointer_in;
+    in.pointer_x = page.pointer_x;
+    in.pointer_y = page.pointer_y;
     page.input = Input{};
     page.pressed = 0;
     return in;
@@ -110,9 +114,30 @@ void report_stop() {
 
 // One frame of the program, then the display to the canvas. False once the
 // run has stopped.
+// One frame's input as a line of the native reference's script:
+// pointer_in x y buttons wheel close_requests typed keys, typed as hex
+// bytes and keys as code+ / code- separated by commas ("-" for none).
+std::string script_line(const Input &in) {
+    static const char hex[] = "0123456789abcdef";
+    int buttons = 0;
+    for (int k = 0; k < 4; ++k) buttons |= in.buttons[k] ? 1 << k : 0;
+    std::string typed, keys;
+    for (unsigned char c : in.typed) {
+        typed += hex[c >> 4];
+        typed += hex[c & 15];
+    }
+    for (const quorb::host::KeyEvent &k : in.keys)
+        keys += (keys.empty() ? "" : ",") + std::to_string(k.code) + (k.down ? "+" : "-");
+    return std::to_string(in.pointer_in ? 1 : 0) + ' ' + std::to_string(in.pointer_x) + ' ' +
+           std::to_string(in.pointer_y) + ' ' + std::to_string(buttons) + ' ' + std::to_string(in.move_wheel) + ' ' +
+           std::to_string(in.close_requests) + ' ' + (typed.empty() ? "-" : typed) + ' ' + (keys.empty() ? "-" : keys);
+}
+
 bool one_frame() {
     if (!page.run || !page.run->running()) return false;
-    page.run->step(take_input());
+    const Input in = take_input();
+    page.last = script_line(in);
+    page.run->step(in);
     std::cout.flush();
     show_display();
     report_stop();
@@ -137,13 +162,28 @@ int device_button(unsigned short dom) {
     }
 }
 
+// The pointer's place on the canvas in screen pixels (the canvas may be
+// shown larger or smaller than the screen).
+void place_pointer(const EmscriptenMouseEvent *e) {
+    double css_w = 0, css_h = 0;
+    const int width = page.rgba.empty() ? quorb::host::Display::kWidth : page_canvas_width();
+    const int height = page.rgba.empty() ? quorb::host::Display::kHeight : page_canvas_height();
+    if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS || css_w <= 0 ||
+        css_h <= 0) {
+        css_w = width;
+        css_h = height;
+    }
+    page.pointer_x = static_cast<int32_t>(static_cast<double>(e->targetX) * width / css_w);
+    page.pointer_y = static_cast<int32_t>(static_cast<double>(e->targetY) * height / css_h);
+    page.pointer_in = page.pointer_x >= 0 && page.pointer_y >= 0 && page.pointer_x < width && page.pointer_y < height;
+}
+
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent *e, void *) {
-    // Moves from the pointer's positions on the canvas: the same in every
-    // browser, without pointer lock.
-    page.input.move_x += static_cast<int32_t>(e->targetX - page.last_x);
-    page.input.move_y += static_cast<int32_t>(e->targetY - page.last_y);
-    page.last_x = e->targetX;
-    page.last_y = e->targetY;
+    if (type == EMSCRIPTEN_EVENT_MOUSELEAVE) {
+        page.pointer_in = false;
+        return 0;
+    }
+    place_pointer(e);
     const int k = device_button(e->button);
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && k >= 0) {
         page.held |= 1u << k;
@@ -161,26 +201,83 @@ EM_BOOL on_wheel(int, const EmscriptenWheelEvent *e, void *) {
     return 1;
 }
 
-EM_BOOL on_key(int type, const EmscriptenKeyboardEvent *e, void *) {
-    const std::string code = e->code;
-    if (code.size() < 2 || code.size() > 3 || code[0] != 'F') return 0;
-    int k = 0;
-    for (size_t i = 1; i < code.size(); ++i) {
-        if (code[i] < '0' || code[i] > '9') return 0;
-        k = k * 10 + (code[i] - '0');
+// The keys by their DOM codes (the key's place on the keyboard, whatever
+// its layout) as DirectInput key codes; 0 for keys the programs do not have.
+uint8_t key_code(const std::string &code) {
+    struct Key {
+        const char *dom;
+        uint8_t code;
+    };
+    static const Key keys[] = {
+        {"Escape", 1}, {"Minus", 12}, {"Equal", 13}, {"Backspace", 14}, {"Tab", 15}, {"BracketLeft", 26},
+        {"BracketRight", 27}, {"Enter", 28}, {"ControlLeft", 29}, {"Semicolon", 39}, {"Quote", 40},
+        {"Backquote", 41}, {"ShiftLeft", 42}, {"Backslash", 43}, {"Comma", 51}, {"Period", 52}, {"Slash", 53},
+        {"ShiftRight", 54}, {"NumpadMultiply", 55}, {"AltLeft", 56}, {"Space", 57}, {"CapsLock", 58},
+        {"NumLock", 69}, {"ScrollLock", 70}, {"Numpad7", 71}, {"Numpad8", 72}, {"Numpad9", 73},
+        {"NumpadSubtract", 74}, {"Numpad4", 75}, {"Numpad5", 76}, {"Numpad6", 77}, {"NumpadAdd", 78},
+        {"Numpad1", 79}, {"Numpad2", 80}, {"Numpad3", 81}, {"Numpad0", 82}, {"NumpadDecimal", 83},
+        {"IntlBackslash", 86}, {"F11", 87}, {"F12", 88}, {"NumpadEnter", 156}, {"ControlRight", 157},
+        {"NumpadDivide", 181}, {"PrintScreen", 183}, {"AltRight", 184}, {"Pause", 197}, {"Home", 199},
+        {"ArrowUp", 200}, {"PageUp", 201}, {"ArrowLeft", 203}, {"ArrowRight", 205}, {"End", 207},
+        {"ArrowDown", 208}, {"PageDown", 209}, {"Insert", 210}, {"Delete", 211}, {"MetaLeft", 219},
+        {"MetaRight", 220}, {"ContextMenu", 221},
+    };
+    // The rows of letters and digits and the first ten function keys run in
+    // order.
+    static const char letters[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
+    static const uint8_t letter_codes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                                           33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+    if (code.size() == 4 && code.compare(0, 3, "Key") == 0)
+        for (int i = 0; letters[i]; ++i)
+            if (letters[i] == code[3]) return letter_codes[i];
+    if (code.size() == 6 && code.compare(0, 5, "Digit") == 0 && code[5] >= '0' && code[5] <= '9')
+        return code[5] == '0' ? 11 : static_cast<uint8_t>(2 + (code[5] - '1'));
+    if ((code.size() == 2 || code.size() == 3) && code[0] == 'F') {
+        const int n = std::atoi(code.c_str() + 1);
+        if (n >= 1 && n <= 10 && code[1] >= '1' && code[1] <= '9') return static_cast<uint8_t>(59 + n - 1);
     }
-    if (k < 1 || k > 12) return 0;
-    const uint16_t bit = static_cast<uint16_t>(1u << (k - 1));
-    page.keys = type == EMSCRIPTEN_EVENT_KEYDOWN ? static_cast<uint16_t>(page.keys | bit)
-                                                 : static_cast<uint16_t>(page.keys & ~bit);
-    return 1;  // the program's key, not the browser's (F5 would reload)
+    for (const Key &k : keys)
+        if (code == k.dom) return k.code;
+    return 0;
+}
+
+// The character a key press types (Latin-1), 0 for none: a printable key,
+// or Enter, Backspace, Tab and Escape.
+int typed_char(const EmscriptenKeyboardEvent *e) {
+    const std::string key = e->key;
+    if (e->ctrlKey || e->metaKey) return 0;  // the browser's shortcuts type nothing
+    if (key == "Enter") return 13;
+    if (key == "Backspace") return 8;
+    if (key == "Tab") return 9;
+    if (key == "Escape") return 27;
+    // One character, UTF-8: ASCII, or a two-byte form up to U+00FF.
+    const auto *u = reinterpret_cast<const unsigned char *>(key.c_str());
+    if (key.size() == 1 && u[0] >= 0x20 && u[0] < 0x7f) return u[0];
+    if (key.size() == 2 && (u[0] == 0xc2 || u[0] == 0xc3) && (u[1] & 0xc0) == 0x80) {
+        const int c = ((u[0] & 0x1f) << 6) | (u[1] & 0x3f);
+        return c >= 0xa0 ? c : 0;
+    }
+    return 0;
+}
+
+EM_BOOL on_key(int type, const EmscriptenKeyboardEvent *e, void *) {
+    const uint8_t code = key_code(e->code);
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (code && !e->repeat) page.input.keys.push_back({code, down});
+    int c = down ? typed_char(e) : 0;
+    if (c) page.input.typed += static_cast<char>(c);
+    // The program's key, not the browser's (F5 would reload, Space scroll),
+    // but the browser's own shortcuts stay its.
+    return (code || c) && !e->ctrlKey && !e->metaKey;
 }
 
 // Leaving the page is the window's close button: the program sees the
 // request in one last frame, run before the page goes.
 const char *on_before_unload(int, const void *, void *) {
     ++page.input.close_requests;
-    one_frame();
+    // The request reaches the program at the end of this frame, as a
+    // window's does; the next one is the program's to act on it.
+    if (one_frame()) one_frame();
     return nullptr;
 }
 
@@ -189,6 +286,7 @@ void listen() {
     emscripten_set_mousemove_callback(canvas, nullptr, 1, on_mouse);
     emscripten_set_mousedown_callback(canvas, nullptr, 1, on_mouse);
     emscripten_set_mouseup_callback(canvas, nullptr, 1, on_mouse);
+    emscripten_set_mouseleave_callback(canvas, nullptr, 1, on_mouse);
     emscripten_set_wheel_callback(canvas, nullptr, 1, on_wheel);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, on_key);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, on_key);
@@ -206,12 +304,15 @@ bool start() {
     if (program.empty()) return fail("no program named for this page");
     // The program finds the files it reads beside itself, as on the desktop.
     if (chdir("/game") != 0) return fail("the page's files are missing");
-    std::ifstream file(program, std::ios::binary);
-    if (!file) return fail(program + ": cannot open");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string error;
-    if (!quorb::host::assemble(text.str(), page.program, error)) return fail(program + ": " + error);
+    // A BASIC source, a text program or a compiled one, as quorb run takes
+    // them; the compiler's or assembler's messages go to the page.
+    std::ostringstream messages;
+    if (quorb::host::load_program(program, page.program, messages) != quorb::host::LoadResult::OK) {
+        std::string text = messages.str();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return fail(text.empty() ? program + ": not a program" : text);
+    }
+    if (!messages.str().empty()) std::cerr << messages.str();
     quorb::host::RunOptions options;
     options.title = program;
     page.run = std::make_unique<quorb::host::SteppedRun>(page.program, std::cout, options);
@@ -224,6 +325,9 @@ bool start() {
 }
 
 }  // namespace
+
+// The last frame's input as a script line (for the tests).
+extern "C" EMSCRIPTEN_KEEPALIVE const char *quorb_page_last_input() { return page.last.c_str(); }
 
 // The tests' frame clock: runs up to count frames now; the frames run so far.
 extern "C" EMSCRIPTEN_KEEPALIVE int quorb_page_step(int count) {

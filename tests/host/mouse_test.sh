@@ -11,7 +11,7 @@ x_close=$2
 . "$(dirname "$0")/setup.sh" "$1" "$3" run.out
 shift 3
 
-"$@" "$title" > run.out 2>&1 &
+"$@" "$program" > run.out 2>&1 &
 host=$!
 for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
 [ -n "${id:-}" ] || { kill $host; fail "no window"; }

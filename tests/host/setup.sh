@@ -1,11 +1,14 @@
 # Sourced by the window tests: lays out WORKDIR with the sample and the files
 # beside it, works there, and gives a Windows host a Wine session that lives
-# and ends with this test's display. Sets title; defines fail, which prints
-# the host's output (LOG) and stops the test.
+# and ends with this test's display. Sets program (the sample's file name,
+# as the runner is given it) and title (the window's: QUORB_WINDOW_TITLE, for
+# a program that names its window, or the file name); defines fail, which
+# prints the runner's output (LOG) and stops the test.
 #
 #   . setup.sh WORKDIR SAMPLE LOG
 work=$1 sample=$2 log=$3
-title=$(basename "$sample")
+program=$(basename "$sample")
+title=${QUORB_WINDOW_TITLE:-$program}
 rm -rf "$work" && mkdir -p "$work"
 cp -r "$(dirname "$sample")/." "$work/" 2>/dev/null  # files the sample loads
 cd "$work" || exit 1

@@ -10,7 +10,7 @@ import { createRequire } from "node:module";
 
 export const env = {
   page: process.env.QUORB_PAGE_DIR,          // the web build's page: index.html, quorb.js, quorb.wasm
-  host: process.env.QUORB_NATIVE_HOST,       // the native quorb_host, for --web
+  host: process.env.QUORB_NATIVE_HOST,       // the native quorb, for quorb web
   reference: process.env.QUORB_WEB_REFERENCE, // the native stepped run (web_reference)
   source: process.env.QUORB_SOURCE,
   modules: process.env.QUORB_NODE_MODULES,   // where npm ci put puppeteer-core
@@ -65,9 +65,9 @@ export async function launch() {
   return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
 }
 
-// The program's page in out with the native runner's --web.
+// The program's page in out with the native runner's quorb web.
 export function packagePage(program, out) {
-  execFileSync(env.host, ["--web", out, "--web-runtime", env.page, program], { stdio: "pipe" });
+  execFileSync(env.host, ["web", program, "-o", out, "--runtime", env.page], { stdio: "pipe" });
 }
 
 // Opens a page and waits until the runner is up (or has said why not).

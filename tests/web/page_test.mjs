@@ -16,12 +16,19 @@ before(async () => {
   work = fs.mkdtempSync(path.join(os.tmpdir(), "quorb-page-test-"));
   const samples = path.join(env.source, "host", "samples");
   packagePage(path.join(samples, "game", "game.qasm"), path.join(work, "game"));
+  packagePage(path.join(samples, "paint.bas"), path.join(work, "paint"));
   packagePage(path.join(samples, "mouse.qasm"), path.join(work, "mouse"));
-  // A page whose program does not assemble, and one that lacks a file.
+  // Pages whose program does not assemble or compile (written over a
+  // packaged one: quorb web refuses such a program), one that draws a frame
+  // and then stops on something the runner cannot do, and one that lacks a
+  // file.
   fs.mkdirSync(path.join(work, "src-broken"));
-  fs.writeFileSync(path.join(work, "src-broken", "broken.qasm"), "        CLS 0\n        FROBNICATE %x\n        END\n");
-  packagePage(path.join(work, "src-broken", "broken.qasm"), path.join(work, "broken"));
-  // One that draws a frame, then stops on something the runner cannot do.
+  for (const name of ["broken.qasm", "broken.bas"]) {
+    fs.writeFileSync(path.join(work, "src-broken", name), name.endsWith(".bas") ? "Print 1\n" : "        END\n");
+    packagePage(path.join(work, "src-broken", name), path.join(work, name.replace(".", "-")));
+  }
+  fs.writeFileSync(path.join(work, "broken-qasm", "game", "broken.qasm"), "        CLS 0\n        FROBNICATE %x\n        END\n");
+  fs.writeFileSync(path.join(work, "broken-bas", "game", "broken.bas"), "Print 1\nx = (2 +\n");
   fs.writeFileSync(path.join(work, "src-broken", "stops.qasm"), "        CLS 0x204060\n        FRAME\n        RETURN\n");
   packagePage(path.join(work, "src-broken", "stops.qasm"), path.join(work, "stops"));
   packagePage(path.join(samples, "game", "game.qasm"), path.join(work, "missing"));
@@ -37,70 +44,96 @@ after(async () => {
 });
 
 // One frame's input: where the pointer goes on the canvas, the left button,
-// the function keys held.
+// the keys held (DOM key names) and the text typed in the frame.
 function gameScript(frames) {
   const script = [];
   for (let f = 0; f < frames; ++f) {
+    const keys = [];
+    if (f >= 60 && f < 72) keys.push("ArrowRight");
+    if (f >= 66 && f < 70) keys.push("ArrowUp");
+    if (f >= 100 && f < 104) keys.push("ArrowLeft", "ArrowDown");
     script.push({
-      x: Math.round(320 + 250 * Math.sin(f / 9)),
-      y: Math.round(420 - 60 * Math.abs(Math.sin(f / 23))),
-      left: f === 40 || f === 41 || f === 95,
-      keys: f >= 60 && f < 64 ? 1 << 1 : 0,  // F2
+      // The pointer rests while the keys steer (a move takes the ship back).
+      x: f >= 60 && f < 110 ? 300 : Math.round(320 + 250 * Math.sin(f / 9)),
+      y: f >= 60 && f < 110 ? 400 : Math.round(420 - 60 * Math.abs(Math.sin(f / 23))),
+      left: f === 40 || f === 41 || f === 130,
+      keys,
+      type: f === 80 ? "a" : f === 90 ? " " : "",
     });
   }
   return script;
 }
 
-// Plays the script on the page, one frame per step, and writes the same
-// input as the native run's script: moves relative to the last position
-// (the program's mouse starts at the screen's centre).
+// Plays the script on the page, one frame per step; the page's input of
+// each frame as the native run's script line.
 async function play(page, script) {
   const o = await canvasOrigin(page);
-  let last = { x: 320, y: 240 }, down = false, keys = 0;
+  let down = false, held = [];
   const lines = [];
   for (const s of script) {
     await page.mouse.move(o.x + s.x, o.y + s.y);
     if (s.left !== down) await (s.left ? page.mouse.down() : page.mouse.up());
-    for (let k = 0; k < 12; ++k) {
-      const bit = 1 << k;
-      if ((s.keys & bit) !== (keys & bit)) await (s.keys & bit ? page.keyboard.down(`F${k + 1}`) : page.keyboard.up(`F${k + 1}`));
-    }
+    for (const k of held) if (!s.keys.includes(k)) await page.keyboard.up(k);
+    for (const k of s.keys) if (!held.includes(k)) await page.keyboard.down(k);
+    if (s.type) await page.keyboard.type(s.type);
     down = s.left;
-    keys = s.keys;
-    await page.evaluate(() => Module._quorb_page_step(1));
-    lines.push(`${s.x - last.x} ${s.y - last.y} ${s.left ? 1 : 0} 0 ${s.keys} 0`);
-    last = s;
+    held = s.keys;
+    lines.push(await page.evaluate(() => {
+      Module._quorb_page_step(1);
+      return Module.UTF8ToString(Module._quorb_page_last_input());
+    }));
   }
-  return lines.join("\n") + "\n";
+  return lines;
 }
 
-test("the sample game shows the native run's pixels after scripted frames", async () => {
-  const frames = 150;
-  const { page } = await open(chromium.browser, `${server.url}/game/?manual`);
-  assert.equal(await page.evaluate(() => window.quorbError || ""), "");
-  const lines = await play(page, gameScript(frames));
-  const shown = await canvasRgb(page);
-
-  const scriptFile = path.join(work, "game-input.txt"), expectedFile = path.join(work, "game-expected.rgb");
-  fs.writeFileSync(scriptFile, lines);
-  execFileSync(env.reference, [path.join(env.source, "host", "samples", "game", "game.qasm"), String(frames), scriptFile,
-                               expectedFile], { stdio: "pipe" });
+// The native headless run of program on the same input: its screen.
+function nativeRun(program, lines) {
+  const scriptFile = path.join(work, "input.txt"), expectedFile = path.join(work, "expected.rgb");
+  fs.writeFileSync(scriptFile, lines.join("\n") + "\n");
+  execFileSync(env.reference, [program, String(lines.length), scriptFile, expectedFile], { stdio: "pipe" });
   const raw = fs.readFileSync(expectedFile);
   const header = raw.indexOf(10);
-  const [w, h] = raw.subarray(0, header).toString().split(" ").map(Number);
-  const expected = raw.subarray(header + 1);
-  assert.deepEqual([shown.width, shown.height], [w, h]);
+  const [width, height] = raw.subarray(0, header).toString().split(" ").map(Number);
+  return { width, height, rgb: raw.subarray(header + 1) };
+}
+
+function samePixels(shown, expected) {
+  assert.deepEqual([shown.width, shown.height], [expected.width, expected.height]);
   let differing = 0, first = -1;
-  for (let i = 0; i < expected.length; i += 3)
-    if (expected[i] !== shown.rgb[i] || expected[i + 1] !== shown.rgb[i + 1] || expected[i + 2] !== shown.rgb[i + 2]) {
+  for (let i = 0; i < expected.rgb.length; i += 3)
+    if (expected.rgb[i] !== shown.rgb[i] || expected.rgb[i + 1] !== shown.rgb[i + 1] ||
+        expected.rgb[i + 2] !== shown.rgb[i + 2]) {
       if (first < 0) first = i / 3;
       ++differing;
     }
+  const w = expected.width;
   assert.equal(differing, 0, `${differing} pixels differ, the first at (${first % w}, ${Math.floor(first / w)})`);
-  // The run went on: the picture is not the first frame's.
-  assert.equal(await page.evaluate(() => Module._quorb_page_step(0)), frames);
-  await page.close();
-});
+}
+
+for (const [name, file] of [["game", "game/game.qasm"], ["paint", "paint.bas"]])
+  test(`${file} shows the native run's pixels after scripted mouse and keys`, async () => {
+    const frames = 150;
+    const { page } = await open(chromium.browser, `${server.url}/${name}/?manual`);
+    assert.equal(await page.evaluate(() => window.quorbError || ""), "");
+    const lines = await play(page, gameScript(frames));
+    const shown = await canvasRgb(page);
+    // The keys reached the program as the keyboard's key codes, the typed
+    // text as characters: right (205) down at frame 61, up (200) at 67, both
+    // up together with left (203) and down (208) at 101; "a" (30) typed at 81.
+    const keys = (f) => lines[f - 1].split(" ")[7];
+    assert.equal(keys(61), "205+");
+    assert.equal(keys(67), "200+");
+    assert.equal(keys(71), "200-");
+    assert.equal(keys(73), "205-");
+    assert.equal(keys(101), "203+,208+");
+    assert.deepEqual(lines[80].split(" ").slice(6), ["61", "30+,30-"]);
+    assert.deepEqual(lines[90].split(" ").slice(6), ["20", "57+,57-"]);
+    assert.equal(lines[40].split(" ")[3], "1", "the button down at frame 41");
+    samePixels(shown, nativeRun(path.join(env.source, "host", "samples", file), lines));
+    // The run went on: the picture is not the first frame's.
+    assert.equal(await page.evaluate(() => Module._quorb_page_step(0)), frames);
+    await page.close();
+  });
 
 test("a click reaches the program where it was made; leaving the page closes it", async () => {
   const { page, console } = await open(chromium.browser, `${server.url}/mouse/?manual`);
@@ -128,8 +161,9 @@ test("a click reaches the program where it was made; leaving the page closes it"
   await page.close();
 });
 
-test("a program that does not assemble, one that stops and a missing file are said on the page", async () => {
-  for (const [name, message] of [["broken", /broken\.qasm: line 2: unknown instruction: FROBNICATE/],
+test("a program that does not assemble or compile, one that stops and a missing file are said on the page", async () => {
+  for (const [name, message] of [["broken-qasm", /broken\.qasm: line 2: unknown instruction: FROBNICATE/],
+                                 ["broken-bas", /broken\.bas:2/],
                                  ["stops", /^stopped: return with no return location on the stack at 4$/],
                                  ["missing", /cannot load game\/gem\.png: 404/]]) {
     const { page } = await open(chromium.browser, `${server.url}/${name}/`);

@@ -1,7 +1,7 @@
 # The page tests. The native build makes web_reference (the stepped run the
 # page uses, headless, with a script of input); the web build runs the page
 # in headless Chromium against it and packages its pages with the native
-# quorb_host, so both builds must be there (`make test-web` sees to it).
+# quorb (quorb web), so both builds must be there (`make test-web` sees to it).
 # Packaging itself is a unit test on every build.
 if(TARGET quorb_host_core)
   quorb_add_test(web_package_tests ${CMAKE_CURRENT_LIST_DIR}/package quorb_host_core)
@@ -14,7 +14,7 @@ if(EMSCRIPTEN)
   add_test(NAME web_page COMMAND node --test ${CMAKE_CURRENT_LIST_DIR}/page_test.mjs)
   set_tests_properties(web_page PROPERTIES
     FIXTURES_REQUIRED web_node TIMEOUT 300 RESOURCE_LOCK quorb_chromium
-    ENVIRONMENT "QUORB_PAGE_DIR=${QUORB_BIN_DIR}/page;QUORB_NATIVE_HOST=${native}/quorb_host;QUORB_WEB_REFERENCE=${native}/web_reference;QUORB_SOURCE=${CMAKE_SOURCE_DIR};QUORB_NODE_MODULES=${modules}/node_modules")
+    ENVIRONMENT "QUORB_PAGE_DIR=${QUORB_BIN_DIR}/page;QUORB_NATIVE_HOST=${native}/quorb;QUORB_WEB_REFERENCE=${native}/web_reference;QUORB_SOURCE=${CMAKE_SOURCE_DIR};QUORB_NODE_MODULES=${modules}/node_modules")
 elseif(NOT WIN32 AND TARGET quorb_host_core)
   add_executable(web_reference ${CMAKE_CURRENT_LIST_DIR}/web_reference.cpp)
   target_link_libraries(web_reference PRIVATE quorb_host_core)

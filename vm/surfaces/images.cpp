@@ -190,7 +190,13 @@ int32_t fx_pitch(int32_t width, int32_t format) {
     return pitch > INT32_MAX ? 0 : static_cast<int32_t>(pitch);
 }
 
-uint32_t colour_for_format(uint32_t colour, int32_t format) { return olvane::rgb_for_buffer(colour, format); }
+// The 24-bit format stores red first; a DirectDraw fill writes its value low
+// byte first, so red goes in the low byte there.
+uint32_t colour_for_format(uint32_t colour, int32_t format) {
+    const uint32_t v = olvane::rgb_for_buffer(colour, format);
+    if (format == olvane::PIXFMT_RGB24) return (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+    return v;
+}
 
 dx::IDirectDrawSurface7 *new_video_surface(const QuorbScreenRecord *screen, int32_t w, int32_t h, bool sysmem) {
     return create_video(screen, w, h, sysmem);

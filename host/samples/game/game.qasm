@@ -1,15 +1,19 @@
-; Gem Run: steer the ship with the mouse, catch the falling gems, keep clear
-; of the rocks. Three rocks and the game is over; a click starts it again.
-; The window's close button ends the program.
+; Gem Run: steer the ship with the mouse or the arrow keys, catch the
+; falling gems, keep clear of the rocks. Three rocks and the game is over; a
+; click, Space or Enter starts it again. Escape or the window's close button
+; ends the program.
 ;
 ; What it shows of the libraries: pictures loaded from the PNG files beside
 ; it, a tile map whose level is read from level.txt, pixel-exact collisions
 ; through textured span buffers, and sprite draw modes (the ship flashes
-; through a tint effect when it is hit).
+; through a tint effect when it is hit). Of the runner: the score in text,
+; sounds from the WAV files beside it (panned to where they happen) and a
+; tune that loops.
 .slice 50000
 .stack 64
 
         WINDOW  %window
+        INVOKE  Quorb_SetWindowTitle, %window, "Gem Run"
         MOUSE   %mouse
         INVOKE  Quorb_MouseAquire, %mouse
         SCREEN  %screen
@@ -19,12 +23,16 @@
         LOAD_IMAGE %gem, "gem.png"
         LOAD_IMAGE %rock, "rock.png"
         LOAD_IMAGE %tiles, "tiles.png"
-        LOAD_IMAGE %digits, "digits.png"
         MUL     %ok, %ship, %gem
         MUL     %ok, %ok, %rock
         MUL     %ok, %ok, %tiles
-        MUL     %ok, %ok, %digits
         JUMP_IF_ZERO %ok, no_pictures
+
+; ---- sounds: a game without them plays on in silence -----------------------
+        LOAD_SOUND %catch, "catch.wav"
+        LOAD_SOUND %crash, "crash.wav"
+        LOAD_SOUND %tune, "music.wav"
+        PLAY_MUSIC %tune, 35
 
 ; Work memory: a vertex buffer, two textured span buffers, a rectangle and
 ; the falling things (x, y, speed, kind: 16 bytes each).
@@ -127,6 +135,8 @@ new_game:
         MOVE    %lives, 3
         MOVE    %flash, 0
         MOVE    %was, 1                          ; a held button starts nothing
+        MOVE    %shipx, 320
+        MOVE    %shipy, 240
         MOVE    %i, 0
 spawn_all:
         GOSUB   spawn
@@ -141,8 +151,43 @@ frame:  INVOKE  Quorb_MouseUpdateInputState, %mouse
         AND     %down, %buttons, 1
         GT      %click, %down, %was
         MOVE    %was, %down
-        SUB     %sx, %mx, 16                     ; the ship is centred on the mouse
-        SUB     %sy, %my, 16
+        KEY_HIT %t, 57                           ; Space
+        OR      %click, %click, %t
+        KEY_HIT %t, 28                           ; Enter
+        OR      %click, %click, %t
+        KEY_HIT %t, 1                            ; Escape
+        JUMP_IF_ZERO %t, steer
+        JUMP    quit
+; The ship goes where the mouse went; the arrow keys move it 6 pixels a frame.
+steer:  INVOKE_TO %dx, Quorb_MouseMoveX, %mouse
+        INVOKE_TO %dy, Quorb_MouseMoveY, %mouse
+        OR      %t, %dx, %dy
+        JUMP_IF_ZERO %t, arrows
+        MOVE    %shipx, %mx
+        MOVE    %shipy, %my
+arrows: KEY_DOWN %t, 205                         ; right
+        KEY_DOWN %k, 203                         ; left
+        SUB     %t, %t, %k
+        MUL     %t, %t, 6
+        ADD     %shipx, %shipx, %t
+        KEY_DOWN %t, 208                         ; down
+        KEY_DOWN %k, 200                         ; up
+        SUB     %t, %t, %k
+        MUL     %t, %t, 6
+        ADD     %shipy, %shipy, %t
+        JUMP_IF_GT %shipx, -1, left_ok
+        MOVE    %shipx, 0
+left_ok:
+        JUMP_IF_LT %shipx, 640, right_ok
+        MOVE    %shipx, 639
+right_ok:
+        JUMP_IF_GT %shipy, -1, top_ok
+        MOVE    %shipy, 0
+top_ok: JUMP_IF_LT %shipy, 480, bottom_ok
+        MOVE    %shipy, 479
+bottom_ok:
+        SUB     %sx, %shipx, 16                  ; the ship is centred on its point
+        SUB     %sy, %shipy, 16
         BLIT    %back, 0, 0, 0
         JUMP_IF_ZERO %lives, game_over
 
@@ -165,11 +210,15 @@ is_gem: BLIT    %timg, %tx, %ty, 1
         JUMP_IF_GT %flash, 0, next_thing         ; still flashing: no second hit
         SUB     %lives, %lives, 1
         PRINT   "hit by a rock, lives", %lives
+        GOSUB   pan_of_thing
+        PLAY_SOUND %channel, %crash, 100, %pan, 0
         MOVE    %flash, 40
         GOSUB   spawn
         JUMP    next_thing
 caught: ADD     %score, %score, 1
         PRINT   "gem, score", %score
+        GOSUB   pan_of_thing
+        PLAY_SOUND %channel, %catch, 70, %pan, 0
         GOSUB   spawn
 next_thing:
         ADD     %i, %i, 1
@@ -186,14 +235,23 @@ game_over:
         BOX     0, 0, 640, 480, 0x000000, 18
         INK     255
         BOX     220, 200, 420, 280, 0xF0E0A0, 1
-        BOX     236, 232, 404, 248, 0xA03020, 2
+        MOVE    $words, "GAME OVER"
+        MOVE    %y, 220
+        MOVE    %colour, 0xF04030
+        GOSUB   centred
+        MOVE    $words, "click to play again"
+        MOVE    %y, 248
+        MOVE    %colour, 0xF0E0A0
+        GOSUB   centred
         JUMP_IF_ZERO %click, show
         JUMP    new_game
 
 show:   FRAME
         INVOKE_TO %close, Quorb_GetWindowClose, %window
         JUMP_IF_ZERO %close, frame
-        PRINT   "score", %score
+quit:   PRINT   "score", %score
+        INVOKE  TPD_Free, %flash_mode              ; the graphics library's records
+        INVOKE  Olvane_FreeSurfaceDesc, %ship_desc
         END
 
 no_pictures:
@@ -333,23 +391,32 @@ plain_ship:
         BLIT    %ship, %sx, %sy, 1
         RETURN
 
-; draw_score: four digits at the top left, the lives left as ships at the right.
+; pan_of_thing: %pan from the falling thing's place, -100 (left) to 100.
+pan_of_thing:
+        SUB     %pan, %tx, 308
+        MUL     %pan, %pan, 100
+        DIV     %pan, %pan, 320
+        RETURN
+
+; centred: $words across the middle of the screen at %y in %colour, over a
+; shadow.
+centred:
+        TEXT_WIDTH %w, $words
+        DIV     %x, %w, 2
+        SUB     %x, 320, %x
+        ADD     %x1, %x, 1
+        ADD     %y1, %y, 1
+        TEXT    %x1, %y1, $words, 0x000000, 2
+        TEXT    %x, %y, $words, %colour, 2
+        RETURN
+
+; draw_score: the score in text at the top left, over a shadow; the lives
+; left as ships at the right.
 draw_score:
-        MOVE    %n, %score
-        MOVE    %k, 3
-digit:  MOVE    %q, %n
-        DIV     %q, %q, 10
-        MUL     %t, %q, 10
-        SUB     %d, %n, %t                       ; the last digit
-        MOVE    %n, %q
-        MUL     %rx, %d, 8
-        ADD     %rx2, %rx, 8
-        INVOKE  Quorb_PokeIntRect, %rect, %rx, 0, %rx2, 12
-        MUL     %x, %k, 10
-        ADD     %x, %x, 12
-        INVOKE  Quorb_ImageBltRect, %digits, %rect, %x, 12, 1
-        SUB     %k, %k, 1
-        JUMP_IF_NOT_NEG %k, 0, digit
+        STR     $n, %score
+        CONCAT  $line, "SCORE ", $n
+        TEXT    13, 11, $line, 0x000000, 2
+        TEXT    12, 10, $line, 0xFFF0A0, 2
         MOVE    %k, 0
 life:   JUMP_IF_LT %k, %lives, one_life
         RETURN

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the sample game's pictures and writes them as PNG files beside this
-script: the ship, gems, rocks, the tile sheet and the digits. Run it again
+script: the ship, gems, rocks and the tile sheet. Run it again
 after changing a picture; the game reads only the PNG files."""
 import math
 import os
@@ -83,28 +83,7 @@ def tiles(x, y):
     return (40 + n, 110 + 3 * n, 40, 255)
 
 
-SEGMENTS = {  # the seven segments a to g of each digit
-    0: "abcdef", 1: "bc", 2: "abdeg", 3: "abcdg", 4: "bcfg",
-    5: "acdfg", 6: "acdefg", 7: "abc", 8: "abcdefg", 9: "abcdfg",
-}
-
-
-def digits(x, y):
-    # Ten 8 x 12 digits side by side, seven segments each.
-    d, tx = x // 8, x % 8
-    on = SEGMENTS[d]
-    lit = (("a" in on and y in (0, 1) and 1 <= tx <= 6) or
-           ("g" in on and y in (5, 6) and 1 <= tx <= 6) or
-           ("d" in on and y in (10, 11) and 1 <= tx <= 6) or
-           ("f" in on and tx in (0, 1) and 1 <= y <= 5) or
-           ("b" in on and tx in (6, 7) and 1 <= y <= 5) or
-           ("e" in on and tx in (0, 1) and 6 <= y <= 10) or
-           ("c" in on and tx in (6, 7) and 6 <= y <= 10))
-    return (255, 240, 160, 255) if lit else (0, 0, 0, 0)
-
-
 write_png("ship.png", 32, 32, ship)
 write_png("gem.png", 16, 16, gem)
 write_png("rock.png", 24, 24, rock)
 write_png("tiles.png", 128, 32, tiles)
-write_png("digits.png", 80, 12, digits)

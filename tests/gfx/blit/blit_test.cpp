@@ -141,11 +141,12 @@ TEST_F(Blit, EveryFormatPair) {
 }
 
 // Opaque copies within one format: every row length from one pixel to past
-// the short-row copies, at destination columns of every alignment.
+// the short-row copies and the 32-byte steps of rows up to 256 bytes, at
+// destination columns of every alignment.
 TEST_F(Blit, OpaqueCopiesOfEveryRowLength) {
     for (int32_t f : all_formats)
         for (int32_t mmx : mmx_states())
-            for (int32_t w = 1; w <= 72; ++w)
+            for (int32_t w = 1; w <= 130; ++w)
                 for (int32_t dx : {0, 1, 3}) {
                     Olvane_SetMMXState(mmx);
                     GuardedBuffer src(w + 2, 3, f), dest(w + 4, 3, f);
@@ -168,7 +169,7 @@ TEST_F(Blit, OpaqueCopiesOfEveryRowLength) {
 TEST_F(Blit, OpaqueCopyOntoItselfAlongTheRow) {
     for (int32_t f : all_formats)
         for (int32_t mmx : mmx_states())
-            for (int32_t w : {3, 8, 16, 21, 40, 64})
+            for (int32_t w : {3, 8, 16, 21, 40, 33, 64, 65, 100, 128})
                 for (int32_t shift : {-5, -1, 1, 2, 7}) {
                     Olvane_SetMMXState(mmx);
                     GuardedBuffer buf(w + 14, 2, f);

@@ -167,6 +167,35 @@ TEST(BoxFill, SolidRowsWithoutGapsAndAtAnOddAddress) {
     }
 }
 
+// A box as wide as its rows, with no gap between them, is drawn as one run:
+// the same pixels as the same box in rows with padding after them, in every
+// format and draw mode, on both paths.
+TEST(BoxFill, ModesOnRowsWithoutGapsGiveTheRowByRowPixels) {
+    for (int32_t format : all_formats)
+        for (int32_t mmx : mmx_states())
+            for (int32_t mode : {BLEND, HALF, ADD, SUB, AND, OR, XOR, MULT, RSUB}) {
+                Olvane_SetMMXState(mmx);
+                Olvane_SetInkAlpha(77);
+                const int32_t w = 83, h = 7;
+                GuardedBuffer tight(w, h, format), padded(w, h, format, w * bytes_of(format) + 12);
+                tight.fill_random(uint32_t(format * 100 + mode));
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x) padded.set(x, y, tight.get(x, y));
+                tight.bind();
+                auto before = tight.snapshot();
+                Olvane_Box(0, 1, w, h - 1, 0x00C08040, mode | 2);
+                padded.bind();
+                Olvane_Box(0, 1, w, h - 1, 0x00C08040, mode | 2);
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x)
+                        ASSERT_EQ(tight.get(x, y), padded.get(x, y))
+                            << "format " << format << " mode " << mode << " mmx " << mmx << " at " << x << ", " << y;
+                ASSERT_TRUE(tight.unchanged_outside(before, {0, 1, w, h - 1}));
+            }
+    Olvane_SetInkAlpha(255);
+    Olvane_SetMMXState(1);
+}
+
 TEST(ShadeBox, RowsRunDownTheEdges) {
     GuardedBuffer buf(4, 4, XRGB);
     buf.fill(0xFFFFFFFF);

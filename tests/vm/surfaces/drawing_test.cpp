@@ -186,6 +186,28 @@ TEST_F(Drawing, BoxFillsThroughDirectDrawOrTheLibrary) {
     EXPECT_EQ(px(video, 45, 45), 0x07E0u);
 }
 
+// A 24-bit screen stores red, green, blue whichever path fills it.
+TEST_F(Drawing, TwentyFourBitFillsStoreRedFirstOnBothPaths) {
+    open_screen(3, 64, 64);
+    const int32_t fx = image(16, 16, 2), video = image(16, 16, 1);
+    for (int32_t s : {video, fx}) {
+        SCOPED_TRACE(s);
+        Quorb_SetCurrentSurface(s);
+        si::reset_calls();
+        Quorb_Box(0, 0, 8, 8, 0x123456, 2);      // DirectDraw's fill on the video surface
+        Quorb_Box(8, 0, 16, 8, 0x123456, 2 | 0x400);  // the library's, under a draw mode (xor on 0)
+        EXPECT_EQ(si::calls(nullptr, si::Method::Blt), s == video ? 1 : 0);
+        int32_t pitch = 0;
+        const uint8_t *b = bits(s, &pitch);
+        for (int x : {0, 7, 8, 15}) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(b[x * 3], 0x12);
+            EXPECT_EQ(b[x * 3 + 1], 0x34);
+            EXPECT_EQ(b[x * 3 + 2], 0x56);
+        }
+    }
+}
+
 TEST_F(Drawing, DotsTakeTheDrawModeBitsOnly) {
     open_screen(4, 64, 64);
     const int32_t img = image(16, 16, 2);

@@ -1,0 +1,4 @@
+; Never looks at the close request: the runner must end it.
+loop:   CLS     0x203040
+        FRAME
+        JUMP    loop

@@ -75,7 +75,8 @@ bool known_info_header(uint32_t size) { return size == 40 || size == 52 || size 
 Layout masked_layout(uint32_t bits, const uint32_t (&m)[4]) {
     auto masks = [&m](uint32_t r, uint32_t g, uint32_t b) { return m[0] == r && m[1] == g && m[2] == b; };
     if (bits == 16 && masks(0x7C00, 0x03E0, 0x001F) && (m[3] == 0 || m[3] == 0x8000)) return layout_for(16);
-    if (bits == 16 && masks(0xF800, 0x07E0, 0x001F) && m[3] == 0) return {pixels::fields16<0xF800, 0x07E0, 0x001F>, 16, 3, 24};
+    if (bits == 16 && masks(0xF800, 0x07E0, 0x001F) && m[3] == 0)
+        return {pixels::fields16<0xF800, 0x07E0, 0x001F>, 16, 3, 24};
     if (bits == 32 && masks(0xFF0000, 0xFF00, 0xFF) && (m[3] == 0 || m[3] == 0xFF000000u)) return layout_for(32);
     return {nullptr, 0, 0, 0};
 }

@@ -636,7 +636,7 @@ template <> void drive<&VM_CHDIR>() {}
 // image is no finding: a picture the library could make keeps to
 // kImagePixels. Sides past what any bank could hold (and the ones below 1)
 // stay as drawn, for the library's size checks.
-constexpr int64_t kImagePixels = int64_t(1) << 21;
+constexpr int64_t kImagePixels = int64_t(1) << 18;  // 512 x 512
 void bound_image(int32_t &w, int32_t &h) {
     const int64_t pixels = int64_t(w) * h;
     if (w < 1 || h < 1 || pixels <= kImagePixels || pixels > INT32_MAX) return;

@@ -86,11 +86,14 @@ int32_t blit_image(int32_t image, Rect s, int32_t x, int32_t y, int32_t transpar
 // The rectangle of an image as a blit may read it: cut to the picture
 // (reading beyond it would leave the image's memory); the position moves
 // with a cut left or top edge. False when nothing of it is inside.
+// The moved position is held to 32 bits: one pushed past INT32_MAX lies
+// outside every viewport either way.
 bool crop_to_image(int32_t image, Rect &s, int32_t &x, int32_t &y) {
     Surface img;
     if (!find_image(image, img)) return false;
-    if (s.left < 0) x -= s.left, s.left = 0;
-    if (s.top < 0) y -= s.top, s.top = 0;
+    auto moved = [](int32_t at, int32_t cut) { return int32_t(std::min<int64_t>(int64_t(at) - cut, INT32_MAX)); };
+    if (s.left < 0) x = moved(x, s.left), s.left = 0;
+    if (s.top < 0) y = moved(y, s.top), s.top = 0;
     s.right = min32(s.right, img.width());
     s.bottom = min32(s.bottom, img.height());
     return s.right > s.left && s.bottom > s.top;

@@ -1,7 +1,7 @@
 # The two set-up-to-result commands are `make demo` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build test demo bench fuzz fuzz-smoke clean linux linux-asan windows test-linux test-asan \
+.PHONY: all bootstrap check build test demo bench fuzz fuzz-smoke clean linux linux-asan windows test-linux test-asan \
         test-windows test-valgrind
 
 all: build
@@ -9,20 +9,26 @@ all: build
 bootstrap:
 	@scripts/bootstrap
 
+# Every outside command the builds, tests, benchmarks and fuzzing call is
+# there (scripts/commands), or the run stops here naming the command and its
+# package. Every target below starts with it.
+check: bootstrap
+	@scripts/check-commands
+
 # configure and build one preset
 define build_preset
 	cmake --preset $(1) $(2) >/dev/null
 	cmake --build --preset $(1) -j $(JOBS)
 endef
 
-linux: bootstrap
+linux: check
 	$(call build_preset,linux-i386)
 
 # The Linux build again with AddressSanitizer and UndefinedBehaviorSanitizer.
-linux-asan: bootstrap
+linux-asan: check
 	$(call build_preset,linux-i386-asan)
 
-windows: bootstrap
+windows: check
 	$(call build_preset,windows-i686)
 
 build: linux linux-asan windows
@@ -60,12 +66,12 @@ test-install: linux windows
 # the memcheck run of the demo host are part of the tests (first, so that the
 # test summaries close the output); every test runs on the plain, the
 # sanitized and the Windows build.
-test: fuzz-smoke test-install test-valgrind test-linux test-asan test-windows
+test: check fuzz-smoke test-install test-valgrind test-linux test-asan test-windows
 
-fuzz-smoke: bootstrap
+fuzz-smoke: check
 	$(MAKE) -C fuzz -j $(JOBS) smoke
 
-fuzz: bootstrap
+fuzz: check
 	$(MAKE) -C fuzz -j $(JOBS) long
 
 # Builds only the runner (and the libraries it loads), quietly, runs the
@@ -73,7 +79,7 @@ fuzz: bootstrap
 # build/demo-build.log and shown only when the build fails.
 DEMO := build/linux-i386
 DEMO_RUN = $(DEMO)/bin/quorb run
-demo: bootstrap
+demo: check
 	@echo "demo: building quorb (output in build/demo-build.log)"
 	@mkdir -p build
 	@{ cmake --preset linux-i386 && cmake --build --preset linux-i386 --target quorb -j $(JOBS); } \
@@ -96,7 +102,7 @@ demo: bootstrap
 	@echo "  $(DEMO)/bounce.png, paint.png, tiles.png   the BASIC toys after 120 frames"
 	@echo "  play in a window: $(DEMO)/bin/quorb run host/samples/game/game.bas (or bounce.bas, paint.bas, tiles.bas)"
 
-bench: bootstrap
+bench: check
 	$(call build_preset,linux-i386)
 	bench/run build/linux-i386/bin
 

@@ -1,7 +1,7 @@
 # The two set-up-to-result commands are `make demo` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build test demo bench fuzz fuzz-smoke clean linux linux-asan windows test-linux test-asan \
+.PHONY: all bootstrap check build test demo bench fuzz fuzz-smoke clean linux linux-asan windows test-linux test-asan \
         test-windows test-valgrind web test-web web-demo bench-web
 
 all: build
@@ -9,25 +9,31 @@ all: build
 bootstrap:
 	@scripts/bootstrap
 
+# Every outside command the builds, tests, benchmarks and fuzzing call is
+# there (scripts/commands), or the run stops here naming the command and its
+# package. Every target below starts with it.
+check: bootstrap
+	@scripts/check-commands
+
 # configure and build one preset
 define build_preset
 	cmake --preset $(1) $(2) >/dev/null
 	cmake --build --preset $(1) -j $(JOBS)
 endef
 
-linux: bootstrap
+linux: check
 	$(call build_preset,linux-i386)
 
 # The Linux build again with AddressSanitizer and UndefinedBehaviorSanitizer.
-linux-asan: bootstrap
+linux-asan: check
 	$(call build_preset,linux-i386-asan)
 
-windows: bootstrap
+windows: check
 	$(call build_preset,windows-i686)
 
 # One WebAssembly module of both libraries, the stand-ins and the runner, and
 # its page (build/web-wasm32/bin/page/).
-web: bootstrap
+web: check
 	$(call build_preset,web-wasm32)
 
 build: linux linux-asan windows web
@@ -71,12 +77,12 @@ test-install: linux windows
 # the memcheck run of the demo host are part of the tests (first, so that the
 # test summaries close the output); every test runs on the plain, the
 # sanitized and the Windows build.
-test: fuzz-smoke test-install test-valgrind test-linux test-asan test-windows test-web
+test: check fuzz-smoke test-install test-valgrind test-linux test-asan test-windows test-web
 
-fuzz-smoke: bootstrap
+fuzz-smoke: check
 	$(MAKE) -C fuzz -j $(JOBS) smoke
 
-fuzz: bootstrap
+fuzz: check
 	$(MAKE) -C fuzz -j $(JOBS) long
 
 # Builds only the runner (and the libraries it loads) and the page's runner,
@@ -85,7 +91,7 @@ fuzz: bootstrap
 # build/demo-build.log and shown only when a build fails.
 DEMO := build/linux-i386
 DEMO_RUN = $(DEMO)/bin/quorb run
-demo: bootstrap
+demo: check
 	@echo "demo: building quorb (output in build/demo-build.log)"
 	@mkdir -p build
 	@{ cmake --preset linux-i386 && cmake --build --preset linux-i386 --target quorb -j $(JOBS); } \
@@ -120,7 +126,7 @@ demo: bootstrap
 web-demo: linux web
 	build/linux-i386/bin/quorb web host/samples/game/game.bas -o build/web
 
-bench: bootstrap
+bench: check
 	$(call build_preset,linux-i386)
 	bench/run build/linux-i386/bin
 

@@ -632,6 +632,18 @@ template <> void drive<&VM_CHDIR>() {}
 
 // ---- Drivers: images the host keeps ----------------------------------------
 
+// The effects' work is linear in an image's pixels, so a slow input on a huge
+// image is no finding: a picture the library could make keeps to
+// kImagePixels. Sides past what any bank could hold (and the ones below 1)
+// stay as drawn, for the library's size checks.
+constexpr int64_t kImagePixels = int64_t(1) << 18;  // 512 x 512
+void bound_image(int32_t &w, int32_t &h) {
+    const int64_t pixels = int64_t(w) * h;
+    if (w < 1 || h < 1 || pixels <= kImagePixels || pixels > INT32_MAX) return;
+    w = int32_t(std::min<int64_t>(w, kImagePixels));
+    h = int32_t(std::min<int64_t>(h, kImagePixels / w));
+}
+
 template <auto Fn>
 void make_image() {
     if (const int32_t image = Fn(any_int()); image > 0) S.images.push_back(image), keep(image);
@@ -640,8 +652,28 @@ template <> void drive<&Quorb_ImageClone>() { make_image<&Quorb_ImageClone>(); }
 template <> void drive<&Quorb_ImageClone_ORIGINAL>() { make_image<&Quorb_ImageClone_ORIGINAL>(); }
 template <> void drive<&Quorb_ImageCreate>() {
     const int32_t screen = in().ConsumeBool() ? S.screen : any_int();
-    const int32_t image = Quorb_ImageCreate(screen, any_int(), any_int(), in().ConsumeBool() ? 32 : any_int(), any_int());
+    int32_t w = any_int(), h = any_int();
+    bound_image(w, h);
+    const int32_t image = Quorb_ImageCreate(screen, w, h, in().ConsumeBool() ? 32 : any_int(), any_int());
     if (image > 0) S.images.push_back(image), keep(image);
+}
+// The new size follows the library's rule (floor of the side when absolute,
+// else side x factor truncated, each side at most 4000); one past
+// kImagePixels is asked for as the bounded absolute size instead.
+template <> void drive<&Quorb_ImageScale>() {
+    const int32_t image = any_int(), absolute = any_int();
+    float fx = any_float(), fy = any_float();
+    auto extent = [absolute](int32_t side, float f) -> int32_t {
+        const float e = absolute ? std::floor(f) : std::trunc(float(side) * f);
+        return !(e >= 1) ? 0 : e > 4000 ? 4000 : int32_t(e);
+    };
+    int32_t w = extent(Quorb_SurfaceWidth(image), fx), h = extent(Quorb_SurfaceHeight(image), fy);
+    if (int64_t(w) * h > kImagePixels) {
+        bound_image(w, h);
+        keep(Quorb_ImageScale(image, float(w), float(h), 1));
+        return;
+    }
+    keep(Quorb_ImageScale(image, fx, fy, absolute));
 }
 template <> void drive<&Quorb_ImageBltRect>() {
     int32_t rect[4] = {any_int(), any_int(), any_int(), any_int()};

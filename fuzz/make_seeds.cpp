@@ -119,6 +119,8 @@ int main(int argc, char **argv) {
         for (size_t y = 0; y < 3; ++y)
             for (size_t x = 0; x < 5; ++x) rows[y][x] = uint32_t(x * 7 + y) % (bits <= 8 ? 1u << bits : 0xFFFFFFu);
         save("bmp", "b" + std::to_string(bits), bmp_file(5, 3, bits, 0, bits <= 8 ? pal : std::vector<uint32_t>{}, bmp_rows(rows, bits)));
+        // and stored top row first
+        save("bmp", "t" + std::to_string(bits), bmp_file(5, -3, bits, 0, bits <= 8 ? pal : std::vector<uint32_t>{}, bmp_rows(rows, bits)));
     }
     save("bmp", "rle8", bmp_file(4, 3, 8, 1, pal256, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 1, 1, 2, 5, 0, 1}));
     save("bmp", "rle4", bmp_file(5, 2, 4, 2, pal16, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 3, 0x67, 0, 1}));
@@ -139,22 +141,25 @@ int main(int argc, char **argv) {
         {"fields_565", 16, 3, 40, 0, 0, 0, {0xF800, 0x07E0, 0x001F}}, {"v3_555", 16, 3, 56, 0, 0, 0, {0x7C00, 0x03E0, 0x001F, 0x8000}},
     };
     for (const Common &c : common) {
-        BmpPlan p;
-        p.width = 7;
-        p.height = 3;
-        p.bits = c.bits;
-        p.compression = c.compression;
-        p.info_size = c.info_size;
-        p.colours = c.colours;
-        p.gap = c.gap;
-        p.masks = c.masks;
-        p.palette = std::vector<uint32_t>(c.colours, 0x00405060);
-        p.profile = sample(c.profile, 3);
-        std::vector<std::vector<uint32_t>> rows(3, std::vector<uint32_t>(7));
-        for (size_t y = 0; y < 3; ++y)
-            for (size_t x = 0; x < 7; ++x) rows[y][x] = c.bits <= 8 ? uint32_t(x / 3 + y) % (c.colours + 1) : uint32_t(x * 0x1234567 + y);
-        p.pixels = c.compression == 1 || c.compression == 2 ? bmp_rle(rows, c.compression == 2) : bmp_rows(rows, c.bits);
-        save("bmp", c.name, bmp_file(p));
+        for (int32_t height : {3, -3}) {
+            if (height < 0 && (c.compression == 1 || c.compression == 2)) continue;  // bottom-up only
+            BmpPlan p;
+            p.width = 7;
+            p.height = height;
+            p.bits = c.bits;
+            p.compression = c.compression;
+            p.info_size = c.info_size;
+            p.colours = c.colours;
+            p.gap = c.gap;
+            p.masks = c.masks;
+            p.palette = std::vector<uint32_t>(c.colours, 0x00405060);
+            p.profile = sample(c.profile, 3);
+            std::vector<std::vector<uint32_t>> rows(3, std::vector<uint32_t>(7));
+            for (size_t y = 0; y < 3; ++y)
+                for (size_t x = 0; x < 7; ++x) rows[y][x] = c.bits <= 8 ? uint32_t(x / 3 + y) % (c.colours + 1) : uint32_t(x * 0x1234567 + y);
+            p.pixels = c.compression == 1 || c.compression == 2 ? bmp_rle(rows, c.compression == 2) : bmp_rows(rows, c.bits);
+            save("bmp", std::string(height < 0 ? "top_" : "") + c.name, bmp_file(p));
+        }
     }
 
     // TGA: each type.

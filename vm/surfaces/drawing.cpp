@@ -86,11 +86,14 @@ int32_t blit_image(int32_t image, Rect s, int32_t x, int32_t y, int32_t transpar
 // The rectangle of an image as a blit may read it: cut to the picture
 // (reading beyond it would leave the image's memory); the position moves
 // with a cut left or top edge. False when nothing of it is inside.
+// The moved position is held to 32 bits: one pushed past INT32_MAX lies
+// outside every viewport either way.
 bool crop_to_image(int32_t image, Rect &s, int32_t &x, int32_t &y) {
     Surface img;
     if (!find_image(image, img)) return false;
-    if (s.left < 0) x -= s.left, s.left = 0;
-    if (s.top < 0) y -= s.top, s.top = 0;
+    auto moved = [](int32_t at, int32_t cut) { return int32_t(std::min<int64_t>(int64_t(at) - cut, INT32_MAX)); };
+    if (s.left < 0) x = moved(x, s.left), s.left = 0;
+    if (s.top < 0) y = moved(y, s.top), s.top = 0;
     s.right = min32(s.right, img.width());
     s.bottom = min32(s.bottom, img.height());
     return s.right > s.left && s.bottom > s.top;
@@ -128,6 +131,9 @@ QUORB_API(int32_t) Quorb_ImageBltRect(int32_t image, const int32_t *rect, int32_
 
 QUORB_API(int32_t) Quorb_ImageBltFX(int32_t image, int32_t x, int32_t y, int32_t p4, int32_t /*p5*/, int32_t p6,
                                     int32_t p7, int32_t p8, int32_t p9) {
+    // p8 = 1 asks for the blend variant, which reads the BlitFX surface at
+    // the source's coordinates in the source's format.
+    const bool wants_blend = p8 == 1;
     sf::Surface img, cur;
     if (!sf::find_image(image, img) || !sf::current_surface(cur)) return 0;
     const QuorbViewport v = *cur.viewport;
@@ -146,13 +152,17 @@ QUORB_API(int32_t) Quorb_ImageBltFX(int32_t image, int32_t x, int32_t y, int32_t
     if (!pixels) return 1;
     sf::Surface blend;
     const bool has_blend = sf::g_current.blitfx_surface && sf::find_surface(sf::g_current.blitfx_surface, blend);
+    // Without a BlitFX surface covering the image, the blend variant would
+    // read whatever blend buffer the library last had: nothing is drawn.
+    if (wants_blend && (!has_blend || blend.width() < w || blend.height() < h)) return 1;
     sf::draw_on_current([&](const sf::Surface &) {
         g.set_viewport(v.left, v.top, v.right, v.bottom);
         g.set_src_buffer(pixels, pitch, format);
         bool blend_here = false;
-        if (has_blend && g.set_src_blend_buffer && sf::ensure_locked(blend, &blend_here))
-            g.set_src_blend_buffer(blend.lock->pixels, blend.lock->pitch, blend.lock->format);
-        g.blit_fx(0, 0, w, h, x, y, p4, src->mask_colour, p6, p7, p8, p9);
+        const bool blend_locked = has_blend && g.set_src_blend_buffer && sf::ensure_locked(blend, &blend_here);
+        if (blend_locked) g.set_src_blend_buffer(blend.lock->pixels, blend.lock->pitch, blend.lock->format);
+        if (!wants_blend || (blend_locked && blend.lock->format == format))
+            g.blit_fx(0, 0, w, h, x, y, p4, src->mask_colour, p6, p7, p8, p9);
         sf::unlock_if(blend, blend_here);
     });
     return 1;

@@ -107,6 +107,8 @@ void replace_surface(void *&held, dx::IDirectDrawSurface7 *made, int32_t w, int3
 
 // Every new representation is made before any old one goes, so that a
 // failure leaves the image as it was (and never holding a released surface).
+constexpr int32_t kMaxQuadTexels = 32768;
+
 int32_t scale_image(int32_t image, float fx, float fy, int32_t absolute) {
     Surface s;
     if (!find_image(image, s)) return 0;
@@ -120,6 +122,10 @@ int32_t scale_image(int32_t image, float fx, float fy, int32_t absolute) {
     const bool video = (img->image_type & kVideo) && img->has_video == 1 && img->video_surface;
     const bool texture = (img->image_type & kTexture) && img->has_texture == 1 && img->texture_surface;
     const bool fx_buffer = (img->image_type & kFx) != 0;
+    // The quad that redraws an FX buffer carries texel positions in signed
+    // 16.16 (at most 32767): a picture wider or taller than 32768 pixels
+    // cannot be redrawn through it, and is not scaled.
+    if (fx_buffer && img->has_fx == 1 && (W > kMaxQuadTexels || H > kMaxQuadTexels)) return 0;
     Surface scr;
     const bool screen = find_screen(img->screen, scr);
     if ((video || texture) && !screen) return 0;

@@ -33,10 +33,13 @@ qp::WindowPlacement from_record(const QuorbWindowPlacement &r) {
     return p;
 }
 
-// Reads the window's placement (length 44) into the record. False, record
-// unchanged, when the window cannot be read.
+// Stores the placement's length (44) and reads the window's placement into
+// the record. False when the window cannot be read: the record then keeps
+// the placement it held, which is how a host without a window (handle 0)
+// keeps one for the getters to answer from.
 bool refresh(QuorbWindowRecord *r) {
     g_state.last_window = r->window;
+    r->placement.length = qp::kPlacementLength;
     qp::WindowPlacement p{};
     if (!qp::window_get_placement(r->window, &p)) return false;
     r->placement = g_state.placement = to_record(p);
@@ -58,9 +61,12 @@ void read_full_screen(int32_t *width, int32_t *height) {
 int32_t minus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
-int32_t normal_of(int32_t w, int32_t QuorbWindowPlacement::*field) {
+// The getters answer from the record once refreshed, read or not.
+const QuorbWindowPlacement *refreshed(int32_t w) {
     QuorbWindowRecord *r = record<QuorbWindowRecord>(w);
-    return r && refresh(r) ? r->placement.*field : 0;
+    if (!r) return nullptr;
+    refresh(r);
+    return &r->placement;
 }
 
 int32_t hwnd_normal(int32_t hwnd, int32_t qp::WindowRect::*field) {
@@ -123,17 +129,24 @@ QUORB_API(int32_t) Quorb_FullScreenWindow(int32_t w) {
     return qw::apply(r);
 }
 
-QUORB_API(int32_t) Quorb_GetWindowX(int32_t w) { return qw::normal_of(w, &QuorbWindowPlacement::left); }
-QUORB_API(int32_t) Quorb_GetWindowY(int32_t w) { return qw::normal_of(w, &QuorbWindowPlacement::top); }
+QUORB_API(int32_t) Quorb_GetWindowX(int32_t w) {
+    const QuorbWindowPlacement *p = qw::refreshed(w);
+    return p ? p->left : 0;
+}
+
+QUORB_API(int32_t) Quorb_GetWindowY(int32_t w) {
+    const QuorbWindowPlacement *p = qw::refreshed(w);
+    return p ? p->top : 0;
+}
 
 QUORB_API(int32_t) Quorb_GetWindowWidth(int32_t w) {
-    QuorbWindowRecord *r = qw::record<QuorbWindowRecord>(w);
-    return r && qw::refresh(r) ? qw::minus(r->placement.right, r->placement.left) : 0;
+    const QuorbWindowPlacement *p = qw::refreshed(w);
+    return p ? qw::minus(p->right, p->left) : 0;
 }
 
 QUORB_API(int32_t) Quorb_GetWindowHeight(int32_t w) {
-    QuorbWindowRecord *r = qw::record<QuorbWindowRecord>(w);
-    return r && qw::refresh(r) ? qw::minus(r->placement.bottom, r->placement.top) : 0;
+    const QuorbWindowPlacement *p = qw::refreshed(w);
+    return p ? qw::minus(p->bottom, p->top) : 0;
 }
 
 QUORB_API(int32_t) Quorb_GetWindowHandle(int32_t w) {

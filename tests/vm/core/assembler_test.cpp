@@ -396,8 +396,10 @@ TEST(HostRunner, WindowAndMouseRecords) {
     quorb::host::RunReport rep = quorb::host::run(a, out);
     ASSERT_TRUE(rep.error.empty()) << rep.error;
 #ifdef _WIN32
-    // Headless on Windows there is no window: the record names none.
-    EXPECT_EQ(out.str(), "0 0 0 0 0 1 320 240\n");
+    // Headless on Windows the record names no real window: it cannot be
+    // moved, and the getters answer from the placement the host stored
+    // (640 x 480, centred on the stand-in's 1024-pixel-wide area).
+    EXPECT_EQ(out.str(), "640 480 0 192 0 1 320 240\n");
 #else
     EXPECT_EQ(out.str(), "640 480 1 50 0 1 320 240\n");
 #endif

@@ -99,6 +99,30 @@ TEST_F(ScaleScrollTest, AFailedNewSurfaceLeavesTheImageAsItWas) {
     }
 }
 
+// The FX buffer is redrawn through a textured quad, whose texel positions
+// are signed 16.16: a side of up to 32768 pixels scales, a longer one is
+// refused with the image as it was (it once read far outside the buffer).
+TEST_F(ScaleScrollTest, FxPicturesLongerThanTheQuadsTexelRangeAreNotScaled) {
+    for (auto [w, h] : {std::pair{2, 32768}, std::pair{32768, 2}}) {
+        const int32_t s = image(w, h, kFx);
+        ASSERT_GT(s, 0);
+        set_px(s, 0, 0, 0x112233);
+        set_px(s, w - 1, h - 1, 0x445566);
+        ASSERT_EQ(Quorb_ImageScale(s, 2, 2, 1), 1) << w << "x" << h;
+        EXPECT_EQ(px(s, 0, 0), 0x112233u);
+        EXPECT_EQ(Quorb_SurfaceWidth(s), 2);
+    }
+    for (auto [w, h] : {std::pair{2, 32769}, std::pair{32769, 2}, std::pair{63, 33288}}) {
+        const int32_t s = image(w, h, kFx);
+        ASSERT_GT(s, 0);
+        set_px(s, w - 1, h - 1, 0x445566);
+        const QuorbImageRecord before = *rec(s);
+        EXPECT_EQ(Quorb_ImageScale(s, 4000, 524, 1), 0) << w << "x" << h;
+        EXPECT_EQ(std::memcmp(rec(s), &before, sizeof before), 0);
+        EXPECT_EQ(px(s, w - 1, h - 1), 0x445566u);
+    }
+}
+
 TEST_F(ScaleScrollTest, TheFxBufferIsRedrawnAtTheNewSize) {
     // Stripes: the colour tells the source column and row.
     const int32_t s = image(16, 12, kFx);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "imageload/decode/loader.h"
+#include "imageload/decode/pixels.h"
 #include "test_memory.h"
 #include "writers.h"
 
@@ -224,6 +226,14 @@ std::vector<CommonCase> common_cases() {
     };
 }
 
+// A field of `width` bits as 8 bits: output bit 7 - i is field bit
+// width - 1 - (i mod width), the field's bits repeated from the top down.
+uint8_t repeated(uint32_t v, uint32_t width) {
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < 8; ++i) out |= (v >> (width - 1 - i % width) & 1) << (7 - i);
+    return uint8_t(out);
+}
+
 uint32_t expected_entry(const CommonCase &c, const std::vector<uint32_t> &palette, uint32_t index) {
     if (index < uint32_t(c.palette_size)) return palette[index];
     return c.bits == 1 && index == 1 ? 0xFFFFFF : 0;  // entries left out of the file
@@ -258,7 +268,7 @@ TEST_P(BmpCommon, LoadsAsWritten) {
             } else if (c.bits == 16) {
                 v &= 0xFFFF;
                 if (c.masks == k565)
-                    expected.insert(expected.end(), {uint8_t((v >> 11) << 3), uint8_t((v >> 5 & 63) << 2), uint8_t((v & 31) << 3)});
+                    expected.insert(expected.end(), {repeated(v >> 11, 5), repeated(v >> 5 & 63, 6), repeated(v & 31, 5)});
                 else
                     put_word(expected, v, 2);
             } else if (c.bits == 24) {
@@ -312,7 +322,146 @@ TEST(Bmp, FiveSixFiveWhiteAndPrimaries) {
     Loaded l = load(bmp_file(plan), mem);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.pic.depth, 24);
-    EXPECT_EQ(l.bytes, (Bytes{0xF8, 0xFC, 0xF8, 0xF8, 0, 0, 0, 0xFC, 0, 0, 0, 0xF8}));
+    EXPECT_EQ(l.bytes, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}));
+}
+
+// Every field of every mask set read, at its extremes: all clear, all set,
+// and only its top or only its bottom bit set, the other fields at the
+// opposite value. A widened field spans 0 to 0xFF; the layouts loaded as
+// the file's words keep them as stored.
+struct MaskSet {
+    const char *name;
+    uint16_t bits;
+    std::vector<uint32_t> masks;
+    uint32_t info_size;
+};
+
+TEST(Bmp, BitFieldsAtTheExtremesOfEveryField) {
+    const MaskSet sets[] = {
+        {"565", 16, k565, 40},       {"565in108", 16, k565, 108}, {"555", 16, k555, 40},
+        {"555alpha", 16, k555a, 56}, {"888", 32, k888, 40},       {"8888", 32, k8888, 124},
+    };
+    for (const MaskSet &set : sets) {
+        std::vector<uint32_t> words;
+        for (uint32_t mask : set.masks) {
+            const uint32_t all = set.bits == 32 ? 0xFFFFFFFFu : (1u << set.bits) - 1, low = mask & ~(mask - 1), high = mask & ~(mask >> 1);
+            for (uint32_t value : {0u, mask, low, high}) {
+                words.push_back(value);
+                words.push_back((all & ~mask) | value);  // the others all set
+            }
+        }
+        BmpPlan plan;
+        plan.width = int32_t(words.size());
+        plan.bits = set.bits;
+        plan.compression = 3;
+        plan.info_size = set.info_size;
+        plan.masks = set.masks;
+        plan.pixels = bmp_rows({words}, set.bits);
+        TestMemory mem;
+        Loaded l = load(bmp_file(plan), mem);
+        ASSERT_TRUE(l.ok) << set.name;
+        Bytes expected;
+        for (uint32_t w : words) {
+            if (set.masks == k565) {
+                // each widened field: 0 -> 0, all set -> 0xFF, top bit alone
+                // -> 0x80 plus its repeats, bottom bit alone -> its repeats
+                expected.insert(expected.end(), {repeated(w >> 11, 5), repeated(w >> 5 & 63, 6), repeated(w & 31, 5)});
+            } else {
+                put_word(expected, w, set.bits / 8);
+            }
+        }
+        EXPECT_EQ(l.pic.depth, set.masks == k565 ? 24 : set.bits == 16 ? 15 : 32) << set.name;
+        EXPECT_EQ(l.bytes, expected) << set.name;
+        if (set.masks == k565) {
+            // The extremes spelt out: field f clear with the others full
+            // (pixel 8f + 1), and full with the others clear (pixel 8f + 2).
+            for (size_t f = 0; f < 3; ++f)
+                for (size_t c = 0; c < 3; ++c) {
+                    EXPECT_EQ(l.bytes[(f * 8 + 1) * 3 + c], c == f ? 0x00 : 0xFF) << "field " << f << " byte " << c;
+                    EXPECT_EQ(l.bytes[(f * 8 + 2) * 3 + c], c == f ? 0xFF : 0x00) << "field " << f << " byte " << c;
+                }
+        }
+    }
+}
+
+// The repeated bits against the values they stand for: every width from 1 to
+// 8 bits maps 0 to 0 and its largest value to 0xFF, rising, and stays within
+// one of the exact fraction of 0xFF.
+TEST(Bmp, RepeatedBitsSpanTheFullRange) {
+    for (uint32_t width = 1; width <= 8; ++width) {
+        const uint32_t top = (1u << width) - 1;
+        EXPECT_EQ(qi::pixels::widen(0, width), 0u) << width;
+        EXPECT_EQ(qi::pixels::widen(top, width), 0xFFu) << width;
+        for (uint32_t v = 0; v <= top; ++v) {
+            EXPECT_EQ(qi::pixels::widen(v, width), repeated(v, width)) << width << ": " << v;
+            EXPECT_EQ(qi::pixels::widen(v, width) >> (8 - width), v) << "dropping the low bits gives it back";
+            const double exact = v * 255.0 / top;
+            EXPECT_NEAR(double(qi::pixels::widen(v, width)), exact, 1.0) << width << ": " << v;
+        }
+    }
+}
+
+// ---- Top-down files -----------------------------------------------------------
+
+// A kind of file that may be stored top row first.
+struct TopDownKind {
+    const char *name;
+    uint16_t bits;
+    uint32_t compression;
+    std::vector<uint32_t> masks;
+    uint32_t info_size;
+};
+
+TEST(Bmp, TopDownFilesLoadAsTheSamePictureStoredBottomUp) {
+    const TopDownKind kinds[] = {
+        {"Indexed1", 1, 0, {}, 40},          {"Indexed4", 4, 0, {}, 40},
+        {"Indexed8", 8, 0, {}, 124},         {"TrueColour16", 16, 0, {}, 40},
+        {"TrueColour24", 24, 0, {}, 40},     {"TrueColour32", 32, 0, {}, 108},
+        {"BitFields555", 16, 3, k555, 40},   {"BitFields555Alpha", 16, 3, k555a, 56},
+        {"BitFields565", 16, 3, k565, 40},   {"BitFields565In124", 16, 3, k565, 124},
+        {"BitFields888", 32, 3, k888, 40},   {"BitFields8888", 32, 3, k8888, 108},
+    };
+    for (const TopDownKind &kind : kinds) {
+        const uint32_t width = 7, height = 4;  // odd rows: padding in every kind
+        Noise r(kind.bits * 31 + kind.compression + kind.info_size);
+        BmpPlan plan;
+        plan.width = int32_t(width);
+        plan.height = int32_t(height);
+        plan.bits = kind.bits;
+        plan.compression = kind.compression;
+        plan.info_size = kind.info_size;
+        plan.masks = kind.masks;
+        if (kind.bits <= 8)
+            for (int i = 0; i < (1 << kind.bits); ++i) plan.palette.push_back(uint32_t(r.next()) << 16 | r.next() << 8 | r.next());
+        std::vector<std::vector<uint32_t>> rows(height);
+        for (auto &row : rows)
+            for (uint32_t x = 0; x < width; ++x) {
+                uint32_t v = uint32_t(r.next()) | r.next() << 8 | r.next() << 16 | uint32_t(r.next()) << 24;
+                row.push_back(kind.bits < 32 ? v & ((1u << kind.bits) - 1) : v);
+            }
+        TestMemory mem;
+        plan.pixels = bmp_rows(rows, kind.bits);
+        Loaded up = load(bmp_file(plan), mem);
+        // The same rows stored top first under a negative height.
+        plan.height = -int32_t(height);
+        plan.pixels = bmp_rows(std::vector<std::vector<uint32_t>>(rows.rbegin(), rows.rend()), kind.bits);
+        Loaded down = load(bmp_file(plan), mem);
+        ASSERT_TRUE(up.ok) << kind.name;
+        ASSERT_TRUE(down.ok) << kind.name;
+        EXPECT_EQ(down.pic.width, int32_t(width)) << kind.name;
+        EXPECT_EQ(down.pic.height, int32_t(height)) << kind.name << ": the height's magnitude";
+        EXPECT_EQ(down.pic.depth, up.pic.depth) << kind.name;
+        EXPECT_EQ(down.pic.palette, up.pic.palette) << kind.name;
+        EXPECT_EQ(down.bytes, up.bytes) << kind.name;
+        // and the top row is the file's first
+        const size_t row_bytes = up.bytes.size() / height;
+        TestMemory one;
+        plan.height = -1;
+        plan.pixels = bmp_rows({rows[0]}, kind.bits);
+        Loaded top = load(bmp_file(plan), one);
+        ASSERT_TRUE(top.ok) << kind.name;
+        EXPECT_EQ(top.bytes, Bytes(up.bytes.begin(), up.bytes.begin() + std::ptrdiff_t(row_bytes))) << kind.name;
+    }
 }
 
 // ---- Refusals ------------------------------------------------------------
@@ -325,7 +474,10 @@ struct Refusal {
 std::vector<Refusal> refusals() {
     Bytes px{1, 2, 3, 0};
     std::vector<Refusal> r;
-    r.push_back({"TopDown", bmp_file(1, -1, 24, 0, {}, px)});
+    // Run-length data has no top-down form; nor has a height of -2^31 a magnitude.
+    r.push_back({"TopDownRle8", bmp_file(2, -2, 8, 1, numbered_palette(256), {2, 1, 0, 0, 2, 1, 0, 1})});
+    r.push_back({"TopDownRle4", bmp_file(2, -2, 4, 2, numbered_palette(16), {2, 0x11, 0, 0, 2, 0x11, 0, 1})});
+    r.push_back({"HeightMostNegative", bmp_file(1, INT32_MIN, 24, 0, {}, px)});
     r.push_back({"ZeroWidth", bmp_file(0, 1, 24, 0, {}, px)});
     Bytes magic = bmp_file(1, 1, 24, 0, {}, px);
     magic[1] = 'A';

@@ -192,7 +192,7 @@ std::vector<Failure> failures() {
         {"TruncatedBmp", Name::kFile, cut(bmp24_2x2(), 1)},
         {"TruncatedTga", Name::kFile, cut(tga32_2x2(), 4)},
         {"TruncatedPng", Name::kFile, cut(png, 30)},  // inside the stored image data
-        {"TopDownBmp", Name::kFile, bmp_file(2, -2, 24, 0, {}, Bytes(16, 1))},
+        {"TopDownRle4Bmp", Name::kFile, bmp_file(2, -2, 4, 2, std::vector<uint32_t>(16, 7), {2, 0x11, 0, 1})},
         {"NoKnownFormat", Name::kFile, Bytes(64, 0x37)},
     };
 }

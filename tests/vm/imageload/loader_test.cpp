@@ -48,7 +48,9 @@ std::vector<Case> cases() {
         {"Tga", tga24(4, 3), {4, 3, 24, 0}, 36},
         {"Png", png, {3, 2, 32, 0}, 24},
         {"TgaFollowedByPngGivesThePng", tga_then_png, {3, 2, 32, 0}, 24},
-        {"TopDownBmpRefusedByAll", bmp_file(2, -2, 24, 0, {}, Bytes(16, 1)), {0, 0, 0, 0}, 0},
+        {"TopDownBmp", bmp_file(2, -2, 24, 0, {}, Bytes(16, 1)), {2, 2, 24, 0}, 12},
+        // Run-length data is bottom-up only; the other loaders refuse it too.
+        {"TopDownRle8BmpRefusedByAll", bmp_file(2, -2, 8, 1, pal256, {2, 1, 0, 0, 2, 1, 0, 1}), {0, 0, 0, 0}, 0},
         {"Garbage", Bytes(100, 0x37), {0, 0, 0, 0}, 0},
         {"Empty", Bytes{}, {0, 0, 0, 0}, 0},
     };

@@ -111,6 +111,18 @@ TEST_F(Blits, RectOfAnImage) {
     EXPECT_EQ(last().source_rect.right, 32);
     EXPECT_EQ(px(screen_, 207, 10), 32u);
     EXPECT_EQ(px(screen_, 208, 10), 0u);
+    // A cut left or top edge moves the position, which stays in 32 bits
+    // near the largest one (nothing drawn), and lands on the screen from the
+    // smallest ones.
+    const int32_t before = si::calls(nullptr, si::Method::BltFast) + si::calls(nullptr, si::Method::Blt);
+    const int32_t left_out[4] = {-4, -4, 8, 8};
+    Quorb_ImageBltRect(sprite_, left_out, INT32_MAX, INT32_MAX - 2, 0);
+    Quorb_ImageBltRect(sprite_, left_out, INT32_MAX - 3, 0, 0);
+    EXPECT_EQ(si::calls(nullptr, si::Method::BltFast) + si::calls(nullptr, si::Method::Blt), before);
+    const int32_t far_out[4] = {INT32_MIN, INT32_MIN, 4, 1};
+    ASSERT_EQ(Quorb_ImageBltRect(sprite_, far_out, INT32_MIN + 300, INT32_MIN + 20, 0), 1);
+    EXPECT_EQ(px(screen_, 300, 20), 1u);  // the sprite's first pixel
+    EXPECT_EQ(px(screen_, 303, 20), 4u);
 }
 
 TEST_F(Blits, GridAndTile) {

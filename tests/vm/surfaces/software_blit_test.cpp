@@ -115,6 +115,48 @@ TEST_F(SoftwareBlits, EffectBlitWithABlendSurface) {
     EXPECT_EQ(px(screen_, 200, 10), 4u);
 }
 
+// The blend variant reads the BlitFX surface at the source's coordinates, in
+// the source's format: without one that covers the image in that format it
+// draws nothing (it once read whatever buffer the library had been given).
+TEST_F(SoftwareBlits, EffectBlitWithoutAFittingBlendSurfaceDrawsNothing) {
+    const int32_t src = image(8, 8, 2), narrow = image(7, 8, 2), short_one = image(8, 7, 2), wide = image(9, 9, 2);
+    fill(src, 0x0010);
+    for (int32_t b : {narrow, short_one, wide}) fill(b, 0x0008);
+    struct Case {
+        int32_t blend;  // the BlitFX surface, 0 for none
+        bool drawn;
+    };
+    const Case cases[] = {{0, false}, {narrow, false}, {short_one, false}, {wide, true}};
+    for (const Case &c : cases) {
+        fill(screen_, 0);
+        Quorb_SetCurrentBlitFXSurface(c.blend);
+        ASSERT_EQ(Quorb_ImageBltFX(src, 10, 10, 0, 0, 64, 0, 1, 0), 1) << c.blend;
+        EXPECT_EQ(count_not(screen_, 0), c.drawn ? 64 : 0) << c.blend;
+        if (c.drawn) {
+            EXPECT_EQ(px(screen_, 17, 17), 0x18u);
+        }
+        // The colour variant needs no blend surface.
+        ASSERT_EQ(Quorb_ImageBltFX(src, 100, 10, 0, 0, 64, 0, 0, 0), 1);
+        EXPECT_EQ(px(screen_, 100, 10), 0x10u) << c.blend;
+        EXPECT_EQ(px(screen_, 107, 17), 0x10u) << c.blend;
+    }
+    // A blend surface that covers the image, in another pixel format.
+    si::Screen other{};
+    ASSERT_TRUE(si::open_screen(4, 64, 64, &other));
+    const int32_t other_screen = VM_TypedAlloc(sizeof(QuorbScreenRecord), 8, 0);
+    ASSERT_TRUE(si::fill_screen_record(VM_BankPtr(other_screen), other));
+    const int32_t blend32 = Quorb_ImageCreate(other_screen, 16, 16, 32, 2);
+    ASSERT_GT(blend32, 0);
+    fill(blend32, 0x000008);
+    Quorb_SetCurrentBlitFXSurface(blend32);
+    fill(screen_, 0);
+    ASSERT_EQ(Quorb_ImageBltFX(src, 10, 10, 0, 0, 64, 0, 1, 0), 1);
+    EXPECT_EQ(count_not(screen_, 0), 0);
+    Quorb_SetCurrentBlitFXSurface(0);
+    Quorb_ImageDelete(blend32);
+    si::close_screen(&other);
+}
+
 TEST_F(SoftwareBlits, CirclesAndEllipsesAreRejectedOrDrawn) {
     open_screen(4, 200, 200);
     Quorb_Circle(100, 100, 10, 0xFFFFFF, 2);

@@ -223,28 +223,48 @@ TEST_F(WindowTest, TitleCommandsIgnoreWhatIsNoString) {
     EXPECT_EQ(std::memcmp(VM_BankPtr(plain), "\x05\0\0\0hello", 9), 0);
 }
 
-TEST_F(WindowTest, RecordsOfWindowsThatDoNotExistAnswerZero) {
+// A record whose window cannot be read (handle 0, as a host without a
+// window keeps one, or a window gone): the getters answer from the placement
+// the record holds, its length field set as on every refresh; the commands
+// that change or read the window answer 0 and leave the record's rectangle.
+TEST_F(WindowTest, RecordsOfWindowsThatCannotBeReadAnswerFromTheRecord) {
     const int32_t gone = windows_.make(10, 10, 200, 100, "gone");
     ASSERT_NE(gone, 0);
     windows_.destroy(gone);
     ASSERT_FALSE(windows_.exists(gone));
     const int32_t s = string_of("kept", 1, 10);
+    const Rect kept{-77, 12, 99, 7};  // right of the left edge, above the top: sizes 176 and -5
     for (int32_t window : {0, gone}) {
         const int32_t w = record_for(window);
-        rec(w)->placement.left = 77;
-        rec(w)->placement.right = 99;
+        QuorbWindowPlacement &p = rec(w)->placement;
+        p.length = 0;
+        p.show_command = 3;
+        p.left = kept.left;
+        p.top = kept.top;
+        p.right = kept.right;
+        p.bottom = kept.bottom;
+        EXPECT_EQ(Quorb_GetWindowX(w), -77) << window;
+        EXPECT_EQ(rec(w)->placement.length, 44u) << "refreshing stores the length first";
+        EXPECT_EQ(Quorb_GetWindowY(w), 12) << window;
+        EXPECT_EQ(Quorb_GetWindowWidth(w), 176) << window;
+        EXPECT_EQ(Quorb_GetWindowHeight(w), -5) << window;
+        EXPECT_EQ(Quorb_GetWindowHandle(w), window);
         for (const Command &c : kRecordCommands) {
-            if (std::string(c.name) == "GetWindowHandle") {
-                EXPECT_EQ(c.call(w, s), window);
-                continue;
-            }
+            const std::string name = c.name;
+            if (name.rfind("GetWindow", 0) == 0 && name != "GetWindowClose" && name != "GetWindowTitle") continue;
             EXPECT_EQ(c.call(w, s), 0) << c.name << " on window " << window;
         }
         EXPECT_EQ(text_of(s), "kept") << "no title read";
         EXPECT_EQ(VM_StrBufferSize(s), 10);
-        EXPECT_EQ(rec(w)->placement.left, 77);
-        EXPECT_EQ(rec(w)->placement.right, 99);
+        EXPECT_EQ(stored(w), kept) << window;
+        EXPECT_EQ(rec(w)->placement.show_command, 3u);
+        // The host moves its placement; the getters follow the record.
+        rec(w)->placement.left = 5;
+        rec(w)->placement.right = 8;
+        EXPECT_EQ(Quorb_GetWindowX(w), 5);
+        EXPECT_EQ(Quorb_GetWindowWidth(w), 3);
     }
+    EXPECT_EQ(windows_.rect(window_), (Rect{100, 80, 500, 380})) << "no other window touched";
 }
 
 TEST_F(WindowTest, RawHandlesOfNoWindowAnswerZero) {

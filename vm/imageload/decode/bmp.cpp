@@ -1,5 +1,7 @@
-// Windows bitmaps: bottom-up, uncompressed 1 to 32 bits, RLE8 and RLE4, and
-// the bit-field form of the 5-5-5, 5-6-5 and 8-8-8 layouts.
+// Windows bitmaps: uncompressed 1 to 32 bits and the bit-field form of the
+// 5-5-5, 5-6-5 and 8-8-8 layouts, stored bottom-up or top-down; RLE8 and
+// RLE4, bottom-up only (the format has no top-down run-length data).
+#include <cstdint>
 #include <cstring>
 
 #include "imageload/decode/attempt.h"
@@ -68,11 +70,13 @@ enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
 bool known_info_header(uint32_t size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
 
 // Bit-field pixels in the layouts read: the masks of the plain 16- and
-// 32-bit forms (read as those are, the alpha bits kept) and 5-6-5.
+// 32-bit forms (read as those are, the alpha bits kept) and 5-6-5, whose
+// fields are widened to 8 bits each.
 Layout masked_layout(uint32_t bits, const uint32_t (&m)[4]) {
     auto masks = [&m](uint32_t r, uint32_t g, uint32_t b) { return m[0] == r && m[1] == g && m[2] == b; };
     if (bits == 16 && masks(0x7C00, 0x03E0, 0x001F) && (m[3] == 0 || m[3] == 0x8000)) return layout_for(16);
-    if (bits == 16 && masks(0xF800, 0x07E0, 0x001F) && m[3] == 0) return {pixels::rgb565, 16, 3, 24};
+    if (bits == 16 && masks(0xF800, 0x07E0, 0x001F) && m[3] == 0)
+        return {pixels::fields16<0xF800, 0x07E0, 0x001F>, 16, 3, 24};
     if (bits == 32 && masks(0xFF0000, 0xFF00, 0xFF) && (m[3] == 0 || m[3] == 0xFF000000u)) return layout_for(32);
     return {nullptr, 0, 0, 0};
 }
@@ -108,7 +112,15 @@ bool load_bmp(Source &src, Memory &mem, Picture &pic) {
     r.le32(colours);
     if (!known_info_header(info_size)) return false;
     if (!read_exact(src, head + kFileHeader + 40, info_size - 40)) return false;
+    // A negative height stores the rows top first; the picture is as tall
+    // as its magnitude.
     int32_t width = int32_t(w), height = int32_t(h);
+    const bool top_down = height < 0;
+    if (top_down) {
+        if (height == INT32_MIN || !(compression == kRgb || compression == kBitFields)) return false;
+        height = -height;
+        h = uint32_t(height);
+    }
     if (width <= 0 || height <= 0) return false;
 
     // The masks follow a 40-byte header; the larger headers hold them.
@@ -171,7 +183,7 @@ bool load_bmp(Source &src, Memory &mem, Picture &pic) {
         size_t out_row = size_t(w) * layout.out_bytes;
         for (uint32_t y = 0; y < h; ++y) {
             if (!read_exact(src, row.data, row_bytes)) return false;
-            layout.row(row.data, out + (h - 1 - y) * out_row, w, pal);
+            layout.row(row.data, out + (top_down ? y : h - 1 - y) * out_row, w, pal);
         }
     }
     (void)planes;

@@ -2,10 +2,9 @@
 // routine per stored layout, picked once per load.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
-
-#include "pixel_format.h"
 
 namespace quorb::imageload {
 
@@ -67,14 +66,30 @@ inline bool bgr24(const uint8_t *src, uint8_t *dst, uint32_t n, const Palette &)
     return true;
 }
 
-// 5-6-5 words to red, green, blue bytes by the graphics library's own rule
-// (freed low bits zero), so that reducing to 5-6-5 gives the word back.
-inline bool rgb565(const uint8_t *src, uint8_t *dst, uint32_t n, const Palette &) {
+// A field of `bits` bits (1 to 8) widened to 8 over the full range: its
+// top bits repeated into the freed low ones, so that 0 stays 0, the largest
+// value becomes 0xFF, and dropping the low bits again gives the field back.
+constexpr uint32_t widen(uint32_t v, uint32_t bits) {
+    uint32_t out = 0;
+    for (int32_t s = int32_t(8 - bits); s > -int32_t(bits); s -= int32_t(bits)) out |= s >= 0 ? v << s : v >> -s;
+    return out & 0xFF;
+}
+
+// Field of a word under a contiguous mask, widened to 8 bits.
+template <uint32_t Mask>
+uint8_t field(uint32_t word) {
+    static_assert(Mask != 0 && std::popcount(Mask) <= 8);
+    return uint8_t(widen((word & Mask) >> std::countr_zero(Mask), std::popcount(Mask)));
+}
+
+// 16-bit bit-field words to red, green, blue bytes.
+template <uint32_t R, uint32_t G, uint32_t B>
+bool fields16(const uint8_t *src, uint8_t *dst, uint32_t n, const Palette &) {
     for (uint32_t i = 0; i < n; ++i, src += 2, dst += 3) {
-        uint32_t c = olvane::buffer_to_rgb(src[0] | uint32_t(src[1]) << 8, olvane::PIXFMT_565);
-        dst[0] = uint8_t(c >> 16);
-        dst[1] = uint8_t(c >> 8);
-        dst[2] = uint8_t(c);
+        const uint32_t w = src[0] | uint32_t(src[1]) << 8;
+        dst[0] = field<R>(w);
+        dst[1] = field<G>(w);
+        dst[2] = field<B>(w);
     }
     return true;
 }

@@ -146,6 +146,45 @@ TEST_F(Command, HelpAndVersionGoToStandardOutputWithStatusZero) {
 // file it ran).
 std::string program_output(const std::string &out) { return out.substr(out.find('\n') + 1); }
 
+// quorb web: the page's runner from --runtime, the program checked first (a
+// program with errors makes no page), the program's folder in game/.
+TEST_F(Command, WebPackagesACheckedProgramAsAPage) {
+    const std::string runtime = at("runtime"), game = at("game");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::create_directories(game);
+    for (const char *f : {"index.html", "quorb_page.js", "quorb.js", "quorb.wasm"}) put(runtime + "/" + f, f);
+    put(game + "/good.bas", "x = 2\nPrint x * 21\n");
+    put(game + "/bad.bas", "x = 1\ny = (2 +\n");
+    put(game + "/level.txt", "level");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *err;
+    } cases[] = {
+        {{"web", game + "/good.bas"}, 2, "no output folder given (-o DIR)"},
+        {{"web", "-o", at("page")}, 2, "no program file given"},
+        {{"web", game + "/good.bas", "-o", at("page"), "--runtime"}, 2, "--runtime needs"},
+        {{"web", game + "/good.bas", "-o", at("page"), "--frob"}, 2, "unknown option '--frob'"},
+        {{"web", game + "/missing.bas", "-o", at("page"), "--runtime", runtime}, 2, "no such file"},
+        {{"web", game + "/bad.bas", "-o", at("page"), "--runtime", runtime}, 1, "bad.bas:2:9: error:"},
+        {{"web", game + "/good.bas", "-o", at("page"), "--runtime", at("nowhere")}, 2, "index.html: missing"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+        Outcome r = quorb(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(at("page") + "/files.json"));
+    }
+    Outcome r = quorb({"web", game + "/good.bas", "-o", at("page"), "--runtime", runtime});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("page written to"), std::string::npos) << r.out;
+    EXPECT_EQ(get(at("page") + "/quorb.wasm"), "quorb.wasm");
+    EXPECT_EQ(get(at("page") + "/game/level.txt"), "level");
+    const std::string files = get(at("page") + "/files.json");
+    EXPECT_NE(files.find("\"program\": \"good.bas\""), std::string::npos) << files;
+}
+
 TEST_F(Command, BuildThenRunGivesWhatRunningTheSourceGives) {
     put(at("prog.qasm"), std::string(kPrinting).replace(std::string(kPrinting).find("END"), 3,
                                                         "CLS 0x102030\n BOX 10, 10, 60, 40, 0xFF8000, 2\n END"));

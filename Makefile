@@ -110,7 +110,7 @@ demo: check
 	@for s in bounce paint tiles; do $(DEMO_RUN) --png $(DEMO)/$$s.png --frames 120 host/samples/$$s.bas | tail -1; done
 	@$(DEMO_RUN) --png $(DEMO)/game-bas.png --frames 120 host/samples/game/game.bas | tail -1
 	@echo "demo: the game's page"
-	@$(DEMO)/bin/quorb web host/samples/game/game.bas -o build/web
+	@$(DEMO)/bin/quorb web host/samples/game/game.qasm -o build/web
 	@echo "demo: made"
 	@echo "  $(DEMO)/bin/quorb        the runner: quorb run FILE (docs/quorb.md)"
 	@echo "  $(DEMO)/draw.png         the drawing sample's screen"
@@ -124,7 +124,7 @@ demo: check
 
 # The sample game packaged as a page.
 web-demo: linux web
-	build/linux-i386/bin/quorb web host/samples/game/game.bas -o build/web
+	build/linux-i386/bin/quorb web host/samples/game/game.qasm -o build/web
 
 bench: check
 	$(call build_preset,linux-i386)

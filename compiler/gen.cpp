@@ -1369,6 +1369,25 @@ private:
     }
 
     void assign(const Expr &target, const Expr &value) {
+        // s$ = s$ + t$ appends in place: the string bank grows by half as much
+        // again when it must, so building a long String takes linear time.
+        if (target.k == Expr::NAME && !target.has_args && value.k == Expr::BINARY && value.name == "+" &&
+            value.args[0]->k == Expr::NAME && !value.args[0]->has_args && lower(value.args[0]->name) == lower(target.name) &&
+            !(func_ && lower(target.name) == func_->key)) {
+            Var *v = find_var(lower(target.name));
+            if (v && v->kind == Var::SCALAR && v->t.k == Type::STRING) {
+                v->read = true;
+                Val b = expr(*value.args[1]);
+                if (b.t.k != Type::STRING)
+                    fail(value.pos, "'+' joins two Strings, but one side is a number", "Str$() turns a number into text");
+                Val self = var_val(kString, v->index);
+                emit(host::HOST_CONCAT);
+                emit_ref(self);
+                emit_ref(self);
+                emit_ref(b);
+                return;
+            }
+        }
         Type t = target_type(target);
         if (t.k == Type::RECORD) return record_assign(target, value);
         Val v = convert(expr(value), t, value.pos, "the value");

@@ -85,6 +85,8 @@ const Case kCases[] = {
                                    " If k >= 0 Then Print \"G\";\n If k = 0 Then Print \"=\";\n If k <> 0 Then Print \"!\";\nNext\nPrint\n"
                                    "big = 2147483647\nIf big > 16777216 Then Print \"big\"\nIf big - 1 <> big Then Print \"exact\"\n",
      "<L!<L!LG=>G!>G!\nbig\nexact\n"},
+    {"appending to a String", "s$ = \"ab\"\nFor i = 1 To 3\n s$ = s$ + Str$(i)\nNext\ns$ = s$ + s$\nt$ = \"<\" + s$\nPrint s$; \" \"; t$; Len(s$)\n",
+     "ab123ab123 <ab123ab12310\n"},
     {"end stops", "Print 1\nEnd\nPrint 2\n", "1\n"},
     {"comments and case", "' a comment\nREM another\nPRINT \"x\" ' trailing\nprint \"y\": rem more\nDIM A(2): a(1) = 4: PrInT A(1)\n", "x\ny\n4\n"},
 };

@@ -1020,6 +1020,7 @@ private:
                 emit_ref(limi);
                 emit_ref(lim);
             }
+            fill_loop(s, counter, c, limi, const_int(1), true, exit);
             emit(op::JUMP_IF_GT);
             emit_ref(c);
             emit_ref(limi);
@@ -1039,6 +1040,7 @@ private:
             return;
         }
         if (step_one) step = counter.t.k == Type::INT ? const_int(1) : const_float(1.0f);
+        if (counter.t.k == Type::INT && step.t.k == Type::INT) fill_loop(s, counter, c, lim, step, false, exit);
         int top = new_label();
         place(top);
         emit(op::JUMP_IF_PAST);
@@ -1084,6 +1086,48 @@ private:
         }
         return false;
     }
+    // "For i = a To b [Step k]: arr(i) = v: Next" with v a constant or a
+    // variable: the whole loop as one FILL, which stores element after
+    // element exactly as the loop would (same tests, same bounds errors at
+    // the assignment's line, same counter at the end). Where the loop would
+    // wrap its counter round (or never end), FILL hands over to the loop's
+    // own code that follows it.
+    void fill_loop(const Stmt &s, const Var &counter, const Val &c, const Val &lim, const Val &step, bool next_mode, int exit) {
+        if (s.blocks[0].size() != 1) return;
+        const Stmt &body = *s.blocks[0][0];
+        if (body.k != Stmt::ASSIGN) return;
+        const Expr &t = *body.exprs[0], &v = *body.exprs[1];
+        if (t.k != Expr::NAME || !t.has_args || t.args.size() != 1) return;
+        const Expr &i = *t.args[0];
+        if (i.k != Expr::NAME || i.has_args || lower(i.name) != lower(counter.name)) return;
+        Var *arr = find_var(lower(t.name));
+        if (!arr || arr->kind != Var::ARRAY || arr->ndims != 1 || !arr->t.numeric()) return;
+        Val value;
+        if (v.k == Expr::INT || v.k == Expr::FLOAT) {
+            value = expr(v);
+        } else if (v.k == Expr::NAME && !v.has_args) {
+            Var *src = find_var(lower(v.name));
+            if (!src || src == &counter || (src->kind != Var::SCALAR && src->kind != Var::CONST) || !src->t.numeric()) return;
+            value = src->kind == Var::CONST ? src->cval : var_val(src->t, src->index);
+        } else {
+            return;
+        }
+        value = convert(value, arr->t, v.pos);
+        int32_t target = new_int("fill exit");
+        exit_vars_.push_back({target, exit});
+        line_entry(body.pos);  // a bounds error names the assignment
+        emit(host::HOST_FILL);
+        emit_ref(var_val(kInt, arr->index));
+        emit_ref(c);
+        emit_ref(lim);
+        emit_ref(step);
+        emit_ref(value);
+        emit_ref(var_val(kInt, target));
+        emit_ref(const_int(next_mode ? 1 : 0));
+        line_entry(s.pos);
+    }
+    std::vector<std::pair<int32_t, int>> exit_vars_;  // variables that hold a label's offset
+
     Val loop_var(Type t) { return var_val(t, new_var(t, "loop")); }
 
     // Select Case: a jump table where the cases are dense integer constants,
@@ -2136,6 +2180,7 @@ private:
             emit(d.second);
         }
         out_.int_init[data_table_] = data_at;
+        for (auto &e : exit_vars_) out_.int_init[static_cast<size_t>(e.first)] = labels_[static_cast<size_t>(e.second)];
         std::vector<int32_t> list_at(lists_.size());
         for (size_t i = 0; i < lists_.size(); ++i) {
             list_at[i] = static_cast<int32_t>(code_.size());

@@ -548,6 +548,34 @@ private:
         }
     }
 
+    // Whether a block assigns or reads `key` as a plain name.
+    static bool names_self(const Expr &e, const std::string &key) {
+        if (e.k == Expr::NAME && !e.has_args && lower(e.name) == key) return true;
+        for (const ExprP &a : e.args)
+            if (a && names_self(*a, key)) return true;
+        return e.base && names_self(*e.base, key);
+    }
+    static bool names_self(const Block &b, const std::string &key) {
+        for (const StmtP &s : b) {
+            for (const ExprP &e : s->exprs)
+                if (e && names_self(*e, key)) return true;
+            for (const ExprP &e : s->conds)
+                if (e && names_self(*e, key)) return true;
+            for (const Decl &d : s->decls) {
+                if (lower(d.name) == key) return true;
+                for (const ExprP &e : d.dims)
+                    if (names_self(*e, key)) return true;
+                if (d.init && names_self(*d.init, key)) return true;
+            }
+            for (const auto &c : s->cases)
+                for (const auto &item : c)
+                    if ((item.lo && names_self(*item.lo, key)) || (item.hi && names_self(*item.hi, key))) return true;
+            for (const Block &inner : s->blocks)
+                if (names_self(inner, key)) return true;
+        }
+        return false;
+    }
+
     bool builtin_name(const std::string &l) const {
         static const char *names[] = {"mid$", "instr", "tab", "spc", "ubound", "addressof", "bankof", "int", "float", "str$"};
         for (const char *n : names)
@@ -1622,6 +1650,9 @@ private:
 
     Val call_function(Func &f, const Expr &e, bool statement) {
         const Function &d = *f.def;
+        // The temporaries in use before the arguments are worked out must
+        // survive the call (those of the arguments are done with by then).
+        size_t live_int = scope_->used_int, live_float = scope_->used_float, live_string = scope_->used_string;
         if (!statement && !d.is_function) fail(e.pos, "the Sub '" + d.name + "' gives no value", "make it a Function");
         arg_count(e, d.params.size(), "'" + d.name + "'");
         std::vector<Val> args;
@@ -1644,10 +1675,9 @@ private:
             Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             move(var_val(pt, f.recursive ? f.inbox[i] : f.params[i]), args[i]);
         }
-        // The temporaries in use here must survive the call.
-        scope_->live_int = std::max(scope_->live_int, scope_->used_int);
-        scope_->live_float = std::max(scope_->live_float, scope_->used_float);
-        scope_->live_string = std::max(scope_->live_string, scope_->used_string);
+        scope_->live_int = std::max(scope_->live_int, live_int);
+        scope_->live_float = std::max(scope_->live_float, live_float);
+        scope_->live_string = std::max(scope_->live_string, live_string);
         emit(op::GOSUB);
         emit_target(f.entry);
         if (!d.is_function) return Val();
@@ -2077,6 +2107,9 @@ private:
         // in use, and never cleared.
         std::set<int32_t> params, unsaved, temps;
         for (size_t i = 0; i < f.params.size(); ++i) params.insert(f.params[i]);
+        // A result only given by Return (never assigned or read by the
+        // Function's name) holds nothing while a call runs.
+        if (d.is_function && !names_self(d.body, f.key)) unsaved.insert(result_var_);
         for (size_t k = 0; k < scope.temp_int.size(); ++k) {
             temps.insert(scope.temp_int[k]);
             if (k >= scope.live_int) unsaved.insert(scope.temp_int[k]);

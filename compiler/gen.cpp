@@ -548,6 +548,34 @@ private:
         }
     }
 
+    // Whether a block assigns or reads `key` as a plain name.
+    static bool names_self(const Expr &e, const std::string &key) {
+        if (e.k == Expr::NAME && !e.has_args && lower(e.name) == key) return true;
+        for (const ExprP &a : e.args)
+            if (a && names_self(*a, key)) return true;
+        return e.base && names_self(*e.base, key);
+    }
+    static bool names_self(const Block &b, const std::string &key) {
+        for (const StmtP &s : b) {
+            for (const ExprP &e : s->exprs)
+                if (e && names_self(*e, key)) return true;
+            for (const ExprP &e : s->conds)
+                if (e && names_self(*e, key)) return true;
+            for (const Decl &d : s->decls) {
+                if (lower(d.name) == key) return true;
+                for (const ExprP &e : d.dims)
+                    if (names_self(*e, key)) return true;
+                if (d.init && names_self(*d.init, key)) return true;
+            }
+            for (const auto &c : s->cases)
+                for (const auto &item : c)
+                    if ((item.lo && names_self(*item.lo, key)) || (item.hi && names_self(*item.hi, key))) return true;
+            for (const Block &inner : s->blocks)
+                if (names_self(inner, key)) return true;
+        }
+        return false;
+    }
+
     bool builtin_name(const std::string &l) const {
         static const char *names[] = {"mid$", "instr", "tab", "spc", "ubound", "addressof", "bankof", "int", "float", "str$"};
         for (const char *n : names)
@@ -1020,6 +1048,7 @@ private:
                 emit_ref(limi);
                 emit_ref(lim);
             }
+            fill_loop(s, counter, c, limi, const_int(1), true, exit);
             emit(op::JUMP_IF_GT);
             emit_ref(c);
             emit_ref(limi);
@@ -1039,6 +1068,7 @@ private:
             return;
         }
         if (step_one) step = counter.t.k == Type::INT ? const_int(1) : const_float(1.0f);
+        if (counter.t.k == Type::INT && step.t.k == Type::INT) fill_loop(s, counter, c, lim, step, false, exit);
         int top = new_label();
         place(top);
         emit(op::JUMP_IF_PAST);
@@ -1084,6 +1114,48 @@ private:
         }
         return false;
     }
+    // "For i = a To b [Step k]: arr(i) = v: Next" with v a constant or a
+    // variable: the whole loop as one FILL, which stores element after
+    // element exactly as the loop would (same tests, same bounds errors at
+    // the assignment's line, same counter at the end). Where the loop would
+    // wrap its counter round (or never end), FILL hands over to the loop's
+    // own code that follows it.
+    void fill_loop(const Stmt &s, const Var &counter, const Val &c, const Val &lim, const Val &step, bool next_mode, int exit) {
+        if (s.blocks[0].size() != 1) return;
+        const Stmt &body = *s.blocks[0][0];
+        if (body.k != Stmt::ASSIGN) return;
+        const Expr &t = *body.exprs[0], &v = *body.exprs[1];
+        if (t.k != Expr::NAME || !t.has_args || t.args.size() != 1) return;
+        const Expr &i = *t.args[0];
+        if (i.k != Expr::NAME || i.has_args || lower(i.name) != lower(counter.name)) return;
+        Var *arr = find_var(lower(t.name));
+        if (!arr || arr->kind != Var::ARRAY || arr->ndims != 1 || !arr->t.numeric()) return;
+        Val value;
+        if (v.k == Expr::INT || v.k == Expr::FLOAT) {
+            value = expr(v);
+        } else if (v.k == Expr::NAME && !v.has_args) {
+            Var *src = find_var(lower(v.name));
+            if (!src || src == &counter || (src->kind != Var::SCALAR && src->kind != Var::CONST) || !src->t.numeric()) return;
+            value = src->kind == Var::CONST ? src->cval : var_val(src->t, src->index);
+        } else {
+            return;
+        }
+        value = convert(value, arr->t, v.pos);
+        int32_t target = new_int("fill exit");
+        exit_vars_.push_back({target, exit});
+        line_entry(body.pos);  // a bounds error names the assignment
+        emit(host::HOST_FILL);
+        emit_ref(var_val(kInt, arr->index));
+        emit_ref(c);
+        emit_ref(lim);
+        emit_ref(step);
+        emit_ref(value);
+        emit_ref(var_val(kInt, target));
+        emit_ref(const_int(next_mode ? 1 : 0));
+        line_entry(s.pos);
+    }
+    std::vector<std::pair<int32_t, int>> exit_vars_;  // variables that hold a label's offset
+
     Val loop_var(Type t) { return var_val(t, new_var(t, "loop")); }
 
     // Select Case: a jump table where the cases are dense integer constants,
@@ -1369,6 +1441,25 @@ private:
     }
 
     void assign(const Expr &target, const Expr &value) {
+        // s$ = s$ + t$ appends in place: the string bank grows by half as much
+        // again when it must, so building a long String takes linear time.
+        if (target.k == Expr::NAME && !target.has_args && value.k == Expr::BINARY && value.name == "+" &&
+            value.args[0]->k == Expr::NAME && !value.args[0]->has_args && lower(value.args[0]->name) == lower(target.name) &&
+            !(func_ && lower(target.name) == func_->key)) {
+            Var *v = find_var(lower(target.name));
+            if (v && v->kind == Var::SCALAR && v->t.k == Type::STRING) {
+                v->read = true;
+                Val b = expr(*value.args[1]);
+                if (b.t.k != Type::STRING)
+                    fail(value.pos, "'+' joins two Strings, but one side is a number", "Str$() turns a number into text");
+                Val self = var_val(kString, v->index);
+                emit(host::HOST_CONCAT);
+                emit_ref(self);
+                emit_ref(self);
+                emit_ref(b);
+                return;
+            }
+        }
         Type t = target_type(target);
         if (t.k == Type::RECORD) return record_assign(target, value);
         Val v = convert(expr(value), t, value.pos, "the value");
@@ -1559,6 +1650,9 @@ private:
 
     Val call_function(Func &f, const Expr &e, bool statement) {
         const Function &d = *f.def;
+        // The temporaries in use before the arguments are worked out must
+        // survive the call (those of the arguments are done with by then).
+        size_t live_int = scope_->used_int, live_float = scope_->used_float, live_string = scope_->used_string;
         if (!statement && !d.is_function) fail(e.pos, "the Sub '" + d.name + "' gives no value", "make it a Function");
         arg_count(e, d.params.size(), "'" + d.name + "'");
         std::vector<Val> args;
@@ -1581,10 +1675,9 @@ private:
             Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             move(var_val(pt, f.recursive ? f.inbox[i] : f.params[i]), args[i]);
         }
-        // The temporaries in use here must survive the call.
-        scope_->live_int = std::max(scope_->live_int, scope_->used_int);
-        scope_->live_float = std::max(scope_->live_float, scope_->used_float);
-        scope_->live_string = std::max(scope_->live_string, scope_->used_string);
+        scope_->live_int = std::max(scope_->live_int, live_int);
+        scope_->live_float = std::max(scope_->live_float, live_float);
+        scope_->live_string = std::max(scope_->live_string, live_string);
         emit(op::GOSUB);
         emit_target(f.entry);
         if (!d.is_function) return Val();
@@ -2014,6 +2107,9 @@ private:
         // in use, and never cleared.
         std::set<int32_t> params, unsaved, temps;
         for (size_t i = 0; i < f.params.size(); ++i) params.insert(f.params[i]);
+        // A result only given by Return (never assigned or read by the
+        // Function's name) holds nothing while a call runs.
+        if (d.is_function && !names_self(d.body, f.key)) unsaved.insert(result_var_);
         for (size_t k = 0; k < scope.temp_int.size(); ++k) {
             temps.insert(scope.temp_int[k]);
             if (k >= scope.live_int) unsaved.insert(scope.temp_int[k]);
@@ -2117,6 +2213,7 @@ private:
             emit(d.second);
         }
         out_.int_init[data_table_] = data_at;
+        for (auto &e : exit_vars_) out_.int_init[static_cast<size_t>(e.first)] = labels_[static_cast<size_t>(e.second)];
         std::vector<int32_t> list_at(lists_.size());
         for (size_t i = 0; i < lists_.size(); ++i) {
             list_at[i] = static_cast<int32_t>(code_.size());

@@ -101,6 +101,7 @@
     X(BOUND, 3431, "BOUND", "rr", "", "")                                                  \
     X(NEW_RECORD, 3432, "NEW_RECORD", "wr", "", "")                                        \
     X(UBOUND, 3433, "UBOUND", "wrr", "", "")                                               \
+    X(FILL, 3434, "FILL", "rwrrrrr", "", "")                                               \
     /* the language's run time: strings, numbers, files */                                 \
     X(CHR, 3440, "CHR", "dr", "Chr$", "si")                                                \
     X(ASC, 3441, "ASC", "ws", "Asc", "is")                                                 \

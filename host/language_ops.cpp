@@ -292,6 +292,69 @@ int32_t LanguageOps::step(int32_t at, std::string &error) {
         ints[index(0)] = h;
         return after(2);
     }
+    case HOST_FILL: {
+        // A counted loop that stores one value: array, counter, limit, step,
+        // value, exit offset, mode (0: the loop tests JUMP_IF_PAST at its top
+        // and adds the step at its bottom; 1: JUMP_IF_GT once, then NEXT).
+        // Tests and arithmetic are the VM's; the loop's code follows.
+        int32_t c = ints[index(1)], step = geti(3), exit = geti(5);
+        const double limit = static_cast<double>(getf(2));
+        auto single = [](int32_t x) { return static_cast<double>(static_cast<float>(x)); };
+        ArrayHeader *h = nullptr;
+        bool fetched = false;  // the array is looked up at the first store: a loop that does not run needs none
+        auto store = [&](int32_t i) -> bool {
+            if (!fetched) h = array(0), fetched = true;
+            if (!h) {
+                fail(at, error, "the array is used before its Dim");
+                return false;
+            }
+            if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(h->count[0])) {
+                fail(at, error, "index " + std::to_string(i) + " is outside the array's bounds 0 to " + std::to_string(h->count[0] - 1));
+                return false;
+            }
+            std::memcpy(reinterpret_cast<char *>(h) + kHeader + 4 * i,
+                        kind(4) == op::KIND_INT ? static_cast<void *>(&ints[index(4)]) : static_cast<void *>(&floats[index(4)]), 4);
+            return true;
+        };
+        if (geti(6) == 1) {
+            const int32_t last = geti(2);
+            if (single(c) > limit) return exit;
+            for (;;) {
+                if (!store(c)) {
+                    ints[index(1)] = c;
+                    return at;
+                }
+                if (c == INT32_MAX) {
+                    // NEXT would wrap round: the loop's own code goes on.
+                    ints[index(1)] = INT32_MIN;
+                    return after(7);
+                }
+                if (c + 1 > last) break;
+                ++c;
+            }
+            ints[index(1)] = c;
+            return exit;
+        }
+        // A zero step never ends: the loop's own code runs it, slice by slice.
+        if (step == 0) return after(7);
+        const double st = single(step);
+        for (;;) {
+            double cs = single(c);
+            if (st >= 0.0 ? cs > limit : cs < limit) break;
+            if (!store(c)) {
+                ints[index(1)] = c;
+                return at;
+            }
+            int64_t n = static_cast<int64_t>(c) + step;
+            if (n != static_cast<int32_t>(n)) {
+                ints[index(1)] = fold::add(c, step);  // wraps round, as the loop's own code does
+                return after(7);
+            }
+            c = static_cast<int32_t>(n);
+        }
+        ints[index(1)] = c;
+        return exit;
+    }
     case HOST_UBOUND: {
         const ArrayHeader *h = array(1);
         if (!h) return fail(at, error, "the array is used before its Dim");

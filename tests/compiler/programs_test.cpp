@@ -57,6 +57,12 @@ const Case kCases[] = {
      "Function f#(x#, depth)\n Local y# = x# * 1.5\n Local s$ = \"<\" + Str$(depth)\n If depth = 0 Then Return y#\n r# = f#(x# + 0.25, depth - 1)\n"
      " acc$ = acc$ + s$\n Return r# + y# + 0.125\nEnd Function\nGlobal acc$\nPrint f#(0.1, 3)\nPrint acc$\n",
      "3.2250004\n<1<2<3\n"},
+    {"recursion keeps the values a statement holds across its calls",
+     "Function g(n)\n If n <= 0 Then Return 1\n Return n * 3 + g(n - 1) * 2 - g(n - 2) + (n Mod 3) * g(n - 3)\nEnd Function\n"
+     "Function h$(s$, n)\n If n = 0 Then Return s$\n Return h$(s$ + Str$(n), n - 1) + \"|\" + s$\nEnd Function\n"
+     "Function acc(n)\n acc = n\n If n > 0 Then acc = acc + acc(n - 1) * 10\nEnd Function\n"
+     "For k = 0 To 11: Print g(k); \" \";: Next\nPrint\nPrint h$(\"a\", 4)\nPrint acc(4)\n",
+     "1 5 17 38 76 163 268 470 1022 1601 2680 5836 \na4321|a432|a43|a4|a\n1234\n"},
     {"float parameters and results keep fractions", "Function mid#(a#, b#)\n Return (a# + b#) / 2\nEnd Function\nPrint mid#(0.25, 0.5)\n", "0.375\n"},
     {"globals", "Global total\nSub add(n)\n total = total + n\nEnd Sub\nFor i = 1 To 4: add i: Next\nPrint total\n", "10\n"},
     {"arrays", "Dim a(5)\nFor i = 0 To 5: a(i) = i * i: Next\nPrint a(5); UBound(a)\nDim m#(2, 3)\nm#(1, 2) = 1.5\nPrint m#(1, 2); m#(0, 0)\n"
@@ -85,6 +91,8 @@ const Case kCases[] = {
                                    " If k >= 0 Then Print \"G\";\n If k = 0 Then Print \"=\";\n If k <> 0 Then Print \"!\";\nNext\nPrint\n"
                                    "big = 2147483647\nIf big > 16777216 Then Print \"big\"\nIf big - 1 <> big Then Print \"exact\"\n",
      "<L!<L!LG=>G!>G!\nbig\nexact\n"},
+    {"appending to a String", "s$ = \"ab\"\nFor i = 1 To 3\n s$ = s$ + Str$(i)\nNext\ns$ = s$ + s$\nt$ = \"<\" + s$\nPrint s$; \" \"; t$; Len(s$)\n",
+     "ab123ab123 <ab123ab12310\n"},
     {"end stops", "Print 1\nEnd\nPrint 2\n", "1\n"},
     {"comments and case", "' a comment\nREM another\nPRINT \"x\" ' trailing\nprint \"y\": rem more\nDIM A(2): a(1) = 4: PrInT A(1)\n", "x\ny\n4\n"},
 };

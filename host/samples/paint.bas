@@ -48,7 +48,7 @@ Do
   If steps Then brush = within(brush + steps, Smallest, Largest)
   ' the digit keys take the first ten colours
   For k = 0 To 9
-    If KeyHit(Key1 + k) Then colour = palette(k): Print "colour"; k
+    If KeyHit(Key1 + k) Then colour = palette(k): Print "colour "; k
   Next
   If KeyHit(KeyEscape) Then Exit Do
   If (buttons And 2) Or KeyHit(KeyC) Then
@@ -60,7 +60,7 @@ Do
     ' a click on the palette takes its colour
     If Not was Then
       k = x \ Swatch
-      If k < Colours Then colour = palette(k): Print "colour"; k
+      If k < Colours Then colour = palette(k): Print "colour "; k
     EndIf
     lastx = -1
   ElseIf down Then
@@ -81,7 +81,7 @@ Do
   If y >= Bar Then Circle x, y, brush, colour, 1
   Frame
 Loop Until GetWindowClose(w)
-Print "strokes:"; strokes
+Print "strokes: "; strokes
 
 ' A stroke: brush circles along the line, a step at most half the brush apart.
 Sub stroke(x1, y1, x2, y2)

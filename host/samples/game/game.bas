@@ -13,7 +13,7 @@
 
 Const Width = 640, Height = 480
 Const Count = 6                        ' things falling at once
-Const StartLives = 3, ShipSpeed = 6         ' the arrow keys' pixels a frame
+Const StartLives = 3, ShipSpeed = 6    ' the arrow keys move the ship 6 pixels a frame
 Const Magenta = &HFF00FF               ' the pictures' transparent colour
 ' what falls, and the pictures by what they show
 Const Gem = 0, Rock = 1, Ship = 2
@@ -47,16 +47,18 @@ EndType
 Global pictures(Ship) As Picture
 Global falling(Count - 1) As Thing
 Global hero As Craft
-Global current As Thing               ' the thing being moved
-Global scr, win, rodent, back, shipDesc, flashMode
+' A thing while it moves: copied out of falling() and back, since a
+' procedure takes a record variable, not an element of an array of records.
+Global current As Thing
+Global scr, win, mouseRecord, back, shipDesc, flashMode
 Global verts, spansA, spansB
 Global catchSound, crashSound
 Global seed, score, lives, was
 
 win = Window()
 SetWindowTitle win, "Gem Run"
-rodent = Mouse()
-MouseAquire rodent
+mouseRecord = Mouse()
+MouseAquire mouseRecord
 scr = Screen()
 
 ' ---- pictures -------------------------------------------------------------
@@ -178,8 +180,8 @@ End Sub
 
 ' One frame of the game, drawn on the screen; what it leads to.
 Function play()
-  MouseUpdateInputState rodent
-  down = MouseButton(rodent) And 1
+  MouseUpdateInputState mouseRecord
+  down = MouseButton(mouseRecord) And 1
   click = down > was
   was = down
   click = click Or KeyHit(KeySpace) Or KeyHit(KeyEnter)
@@ -210,9 +212,9 @@ End Function
 ' The ship goes where the mouse went; the arrow keys move it, and it stays
 ' on the screen.
 Sub steer()
-  If MouseMoveX(rodent) Or MouseMoveY(rodent) Then
-    hero.x = MouseX(rodent)
-    hero.y = MouseY(rodent)
+  If MouseMoveX(mouseRecord) Or MouseMoveY(mouseRecord) Then
+    hero.x = MouseX(mouseRecord)
+    hero.y = MouseY(mouseRecord)
   EndIf
   hero.x = within(hero.x + (KeyDown(KeyArrowRight) - KeyDown(KeyArrowLeft)) * ShipSpeed, Width - 1)
   hero.y = within(hero.y + (KeyDown(KeyArrowDown) - KeyDown(KeyArrowUp)) * ShipSpeed, Height - 1)

@@ -104,6 +104,9 @@ public:
         emit(host::HOST_END);
         warn_unused(main_);
         for (Func &f : funcs_) function(f);
+        // Only now: a procedure's callers may come after it.
+        for (const Func &f : funcs_)
+            if (!f.used && !f.def->name.empty()) warning(f.def->pos, "the procedure '" + f.def->name + "' is never called");
         finish();
     }
 
@@ -2188,7 +2191,6 @@ private:
             jump(body);
         }
         warn_unused(scope);
-        if (!f.used && !d.name.empty()) warning(d.pos, "the procedure '" + d.name + "' is never called");
         func_ = nullptr;
         scope_ = &main_;
     }

@@ -1,13 +1,16 @@
 ' A mouse paint program: hold the left button to paint, click a colour in
-' the palette at the top to take it, the right button clears the canvas, the
-' wheel makes the brush larger or smaller. The window's close button ends it.
+' the palette at the top to take it (or press 1 to 9 and 0 for the first
+' ten), the right button or C clears the canvas, the wheel or [ and ] make
+' the brush larger or smaller. Escape or the window's close button ends it.
 '
-' The mouse record is read once a frame (MouseUpdateInputState); the strokes
-' stay in a canvas image that is blitted to the screen each frame, and the
-' brush outline is drawn over it.
+' The mouse record is read once a frame (MouseUpdateInputState), the keys
+' with KeyHit; the strokes stay in a canvas image that is blitted to the
+' screen each frame, and the brush outline and its size in text are drawn
+' over it.
 
 Const Width = 640, Height = 480, Bar = 40, Swatch = 40
-Const Paper = &HF4F0E6
+Const Paper = &HF4F0E6, Dark = &H303038, Colours = 12
+Const Smallest = 1, Largest = 40
 
 w = Window()
 SetWindowTitle w, "Paint"
@@ -15,10 +18,10 @@ m = Mouse()
 MouseAquire m
 screen = Screen()
 
-Global palette(11), colour, brush
+Global palette(Colours - 1), colour, brush
 Data &H202020, &HFFFFFF, &HD03030, &HF08020, &HF0D030, &H40B040
 Data &H208080, &H3060E0, &H8040C0, &HE070B0, &H806040, &HA0A0A0
-For i = 0 To 11: Read palette(i): Next
+For k = 0 To Colours - 1: Read palette(k): Next
 
 canvas = MakeImage(Width, Height - Bar, 2)
 UseSurface canvas
@@ -37,15 +40,18 @@ Do
   x = MouseX(m): y = MouseY(m)
   buttons = MouseButton(m)
   down = buttons And 1
-  ' the wheel: a notch of the usual 120 steps the brush by one
+  ' the wheel: a notch of the usual 120 steps the brush by one; so does a
+  ' press of [ or ]
   z = MouseZ(m)
-  If z <> wheel Then
-    brush = brush + (z - wheel) \ 120
-    If brush < 1 Then brush = 1
-    If brush > 40 Then brush = 40
-    wheel = z
-  EndIf
-  If buttons And 2 Then
+  steps = KeyHit(KeyRightBracket) - KeyHit(KeyLeftBracket)
+  If z <> wheel Then steps = steps + (z - wheel) \ 120: wheel = z
+  If steps Then brush = within(brush + steps, Smallest, Largest)
+  ' the digit keys take the first ten colours
+  For k = 0 To 9
+    If KeyHit(Key1 + k) Then colour = palette(k): Print "colour "; k
+  Next
+  If KeyHit(KeyEscape) Then Exit Do
+  If (buttons And 2) Or KeyHit(KeyC) Then
     UseSurface canvas
     Cls Paper
     UseSurface screen
@@ -54,7 +60,7 @@ Do
     ' a click on the palette takes its colour
     If Not was Then
       k = x \ Swatch
-      If k <= 11 Then colour = palette(k): Print "colour"; k
+      If k < Colours Then colour = palette(k): Print "colour "; k
     EndIf
     lastx = -1
   ElseIf down Then
@@ -75,7 +81,7 @@ Do
   If y >= Bar Then Circle x, y, brush, colour, 1
   Frame
 Loop Until GetWindowClose(w)
-Print "strokes:"; strokes
+Print "strokes: "; strokes
 
 ' A stroke: brush circles along the line, a step at most half the brush apart.
 Sub stroke(x1, y1, x2, y2)
@@ -86,13 +92,24 @@ Sub stroke(x1, y1, x2, y2)
   Next
 End Sub
 
+Function within(v, low, high)
+  If v < low Then Return low
+  If v > high Then Return high
+  Return v
+End Function
+
 Sub drawBar()
-  Box 0, 0, Width, Bar, &H303038, 2
-  For i = 0 To 11
-    Box i * Swatch + 4, 4, i * Swatch + Swatch - 4, Bar - 4, palette(i), 2
-    If palette(i) = colour Then Box i * Swatch + 1, 1, i * Swatch + Swatch - 1, Bar - 1, &HFFFFFF, 1
+  Local k, x
+  Box 0, 0, Width, Bar, Dark, 2
+  For k = 0 To Colours - 1
+    x = k * Swatch
+    Box x + 4, 4, x + Swatch - 4, Bar - 4, palette(k), 2
+    If palette(k) = colour Then Box x + 1, 1, x + Swatch - 1, Bar - 1, &HFFFFFF, 1
   Next
-  ' the brush size, as a dot at the right
-  Box 12 * Swatch + 8, 4, Width - 4, Bar - 4, Paper, 2
-  Circle 12 * Swatch + 80, Bar \ 2, brush \ 2 + 1, colour, 0
+  ' the brush at the right: its size in text, and a dot in its colour
+  Local left = Colours * Swatch + 8
+  Box left, 4, Width - 4, Bar - 4, Paper, 2
+  Local size$ = "BRUSH " + Str$(brush)
+  Text left + 6, (Bar - TextHeight(size$)) \ 2, size$, Dark, DrawSolid
+  Circle Width - 24, Bar \ 2, within(brush \ 2 + 1, 1, 14), colour, 0
 End Sub

@@ -1,11 +1,13 @@
 ' A scrolling tile map: a world of 64 x 48 tiles of 32 pixels, much larger
 ' than the screen, drawn a screen at a time from four tile images made at
 ' the start. The view drifts round the world by itself; hold the left
-' button and move the mouse to drag it instead. The window's close button
-' ends it.
+' button and move the mouse to drag it, or steer it with the arrow keys,
+' instead; where it is shows in text at the bottom left. Escape or the
+' window's close button ends it.
 
 Const Tile = 32, Cols = 64, Rows = 48
 Const ViewW = 640, ViewH = 480
+Const KeySpeed = 8                     ' pixels a frame under the arrow keys
 Const Grass = 0, Water = 1, Sand = 2, Stone = 3
 
 Global world(Cols - 1, Rows - 1)
@@ -76,13 +78,19 @@ dragging = 0
 frames = 0
 Do
   MouseUpdateInputState m
+  If KeyHit(KeyEscape) Then Exit Do
+  keyX = KeyDown(KeyArrowRight) - KeyDown(KeyArrowLeft)
+  keyY = KeyDown(KeyArrowDown) - KeyDown(KeyArrowUp)
   If MouseButton(m) And 1 Then
     ' dragging: the world moves with the mouse
     camX = camX - MouseMoveX(m)
     camY = camY - MouseMoveY(m)
     dragging = 1
+  ElseIf keyX Or keyY Then
+    camX = camX + keyX * KeySpeed
+    camY = camY + keyY * KeySpeed
   Else
-    If dragging Then dragging = 0: Print "dragged to"; camX; ","; camY
+    If dragging Then dragging = 0: Print "dragged to "; camX; ", "; camY
     camX = camX + dx
     camY = camY + dy
     If camX <= 0 Or camX >= maxX Then dx = -dx
@@ -116,7 +124,11 @@ Do
   vx = ViewW - Cols - 10 + camX \ Tile
   vy = 10 + camY \ Tile
   Box vx, vy, vx + ViewW \ Tile, vy + ViewH \ Tile, &HFFFFFF, 1
+  ' where the view is, in text over a shadow
+  where$ = "VIEW " + Str$(camX) + ", " + Str$(camY)
+  Text 11, ViewH - 23, where$, &H000000, DrawSolid
+  Text 10, ViewH - 24, where$, &HFFFFFF, DrawSolid
   Frame
   frames = frames + 1
 Loop Until GetWindowClose(w)
-Print "frames:"; frames; "  view at"; camX; ","; camY
+Print "frames: "; frames; ", view at "; camX; ", "; camY

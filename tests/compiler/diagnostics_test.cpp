@@ -114,6 +114,29 @@ TEST(Diagnostics, WarnAboutUnusedVariablesAndUnreachableCode) {
     EXPECT_EQ(o.output, "2\n");
 }
 
+// Called or not, wherever the callers are: before or after the procedure,
+// in the main program or in another procedure.
+TEST(Diagnostics, WarnAboutProceduresNeverCalled) {
+    const struct {
+        const char *program;
+        std::vector<std::string> warned;  // the procedures never called
+    } cases[] = {
+        {"Sub a()\n Print 1\nEnd Sub\nSub b()\n a\nEnd Sub\nb\n", {}},
+        {"Sub b()\n a\nEnd Sub\nSub a()\n Print 1\nEnd Sub\nb\n", {}},
+        {"Function a()\n Return 1\nEnd Function\nFunction b()\n Return a() + 1\nEnd Function\nPrint b()\n", {}},
+        {"Sub a()\n Print 1\nEnd Sub\nSub b()\n Print 2\nEnd Sub\nb\n", {"1:1 the procedure 'a' is never called"}},
+        {"Sub a()\n Print 1\nEnd Sub\nSub b()\n a\nEnd Sub\n", {"4:1 the procedure 'b' is never called"}},
+    };
+    for (const auto &c : cases) {
+        quorb::test::Outcome o = quorb::test::compile_and_run(c.program);
+        ASSERT_TRUE(o.compiled) << c.program << quorb::test::errors_of(o);
+        std::vector<std::string> got;
+        for (const Diagnostic &d : o.diagnostics)
+            got.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.message);
+        EXPECT_EQ(got, c.warned) << c.program;
+    }
+}
+
 TEST(Diagnostics, WarnWhenAProcedureMakesItsOwnVariableOfAMainName) {
     quorb::test::Outcome o = quorb::test::compile_and_run("score = 5\nSub show()\n Print score\nEnd Sub\nshow\nPrint score\n");
     ASSERT_TRUE(o.compiled);

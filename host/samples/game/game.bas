@@ -1,41 +1,85 @@
-' Gem Run: steer the ship with the mouse, catch the falling gems, keep clear
-' of the rocks. Three rocks and the game is over; a click starts it again.
-' The window's close button ends the program.
+' Gem Run: steer the ship with the mouse or the arrow keys, catch the
+' falling gems, keep clear of the rocks. Three rocks and the game is over; a
+' click, Space or Enter starts it again. Escape or the window's close button
+' ends the program.
 '
 ' The same game as game.qasm, written in BASIC: it plays exactly as that one
 ' does, frame for frame. What it shows of the libraries: pictures loaded
 ' from the PNG files beside it, a tile map whose level is read from
 ' level.txt, pixel-exact collisions through textured span buffers, and
 ' sprite draw modes (the ship flashes through a tint effect when it is hit).
+' Of the runner: the score in text, sounds from the WAV files beside it
+' (panned to where they happen) and a tune that loops.
 
-Const Things = 6, Magenta = &HFF00FF
+Const Width = 640, Height = 480
+Const Count = 6                        ' things falling at once
+Const StartLives = 3, ShipSpeed = 6    ' the arrow keys move the ship 6 pixels a frame
+Const Magenta = &HFF00FF               ' the pictures' transparent colour
+' what falls, and the pictures by what they show
+Const Gem = 0, Rock = 1, Ship = 2
+' what a frame leads to
+Const Playing = 0, Again = 1, Quit = 2
 
-Global scr, ship, gem, rock, digits
-Global shipPx, shipPitch, gemPx, gemPitch, rockPx, rockPitch, format
-Global verts, spansA, spansB, rect
-Global seed, score, lives, flash
-Global sx, sy, px, pitch, pf
-' the game-over words, a letter of boxes each
-Global letters(21)
-' the falling things: position, speed (pixels a frame) and kind (0 gem, 1 rock)
-Global tx(Things - 1), ty(Things - 1), tv(Things - 1), tk(Things - 1)
+' A picture and where its pixels are, for the span buffers and draw modes.
+Type Picture
+  image
+  pixels
+  pitch
+  format
+  size                                 ' its width and height
+EndType
 
-w = Window()
-SetWindowTitle w, "Gem Run"
-m = Mouse()
-MouseAquire m
+' The player's ship: its centre, and the frames its flash has still to run.
+Type Craft
+  x
+  y
+  flash
+EndType
+
+' Something falling: its top left, its pixels a frame and what it is.
+Type Thing
+  x
+  y
+  speed
+  kind                                 ' Gem or Rock
+EndType
+
+Global pictures(Ship) As Picture
+Global falling(Count - 1) As Thing
+Global hero As Craft
+' A thing while it moves: copied out of falling() and back, since a
+' procedure takes a record variable, not an element of an array of records.
+Global current As Thing
+Global scr, win, mouseRecord, back, shipDesc, flashMode
+Global verts, spansA, spansB
+Global catchSound, crashSound
+Global seed, score, lives, was
+
+win = Window()
+SetWindowTitle win, "Gem Run"
+mouseRecord = Mouse()
+MouseAquire mouseRecord
 scr = Screen()
 
 ' ---- pictures -------------------------------------------------------------
-ship = LoadImage("ship.png")
-gem = LoadImage("gem.png")
-rock = LoadImage("rock.png")
+Data "ship.png", Ship, 32, "gem.png", Gem, 16, "rock.png", Rock, 24
+ok = 1
+For n = 1 To 3
+  Read file$, which
+  Read pictures(which).size
+  pictures(which).image = LoadImage(file$)
+  ok = ok * pictures(which).image
+Next
 tiles = LoadImage("tiles.png")
-digits = LoadImage("digits.png")
-If ship * gem * rock * tiles * digits = 0 Then
+If ok * tiles = 0 Then
   Print "cannot load the pictures beside the program"
   End
 EndIf
+
+' ---- sounds: a game without them plays on in silence ------------------------
+catchSound = LoadSound("catch.wav")
+crashSound = LoadSound("crash.wav")
+PlayMusic LoadSound("music.wav"), 35
 
 ' Work memory: a vertex buffer, two textured span buffers and a rectangle.
 memory = Alloc(8192)
@@ -45,13 +89,12 @@ spansA = base + 256
 spansB = base + 2048
 rect = base + 3840
 
-' Where each sprite's pixels are, for the span buffers and the draw modes.
-pixels ship: shipPx = px: shipPitch = pitch: format = pf
-pixels gem: gemPx = px: gemPitch = pitch
-pixels rock: rockPx = px: rockPitch = pitch
+For n = Gem To Ship
+  findPixels n
+Next
 
 ' The ship's flash: masked, with the effect colour added to every texel.
-shipDesc = AllocSurfaceDesc(format, shipPx, shipPitch, 32, 32)
+shipDesc = AllocSurfaceDesc(pictures(Ship).format, pictures(Ship).pixels, pictures(Ship).pitch, 32, 32)
 SetSurfaceDescMaskColour shipDesc, Magenta
 flashMode = TPD_BuildSpriteDrawMode(&H1001, &HFFFFFF, &HA03020, 0)
 
@@ -69,11 +112,11 @@ For cy = 0 To 14
     Do
       ch = FileReadB(file, -1)
     Loop While ch < 32                 ' line ends
-    Select Case ch
-    Case 126: tile = 1                 ' '~' water
-    Case 58: tile = 2                  ' ':' sand
-    Case 42: tile = 3                  ' '*' flowers
-    Case Else: tile = 0                ' '.' grass
+    Select Case Chr$(ch)
+    Case "~": tile = 1                 ' water
+    Case ":": tile = 2                 ' sand
+    Case "*": tile = 3                 ' flowers
+    Case Else: tile = 0                ' grass
     End Select
     PokeINT cells + (cy * 21 + cx) * 4, tile   ' rows of width + 1 cells
   Next
@@ -81,7 +124,7 @@ Next
 FileClose file
 
 ' The map drawn once into a background image, a tile per cell.
-back = MakeImage(640, 480, 2)
+back = MakeImage(Width, Height, 2)
 UseSurface back
 For cy = 0 To 14
   For cx = 0 To 19
@@ -92,65 +135,18 @@ For cy = 0 To 14
 Next
 UseSurface scr
 
-' GAME OVER, CLICK TO PLAY
-Data 488158254, 589284910, 588830577, 1041284159, 0, 488162862, 145278513, 1041284159, 580372015
-Data 487622190, 1041269793, 474091662, 487622190, 588553521, 0, 138547359, 488162862, 0
-Data 35112495, 1041269793, 589284910, 138553905
-For k = 0 To 21: Read letters(k): Next
-
-' ---- the game -------------------------------------------------------------
+' ---- the game ---------------------------------------------------------------
 seed = 2024
-newGame
-was = 1
 Do
-  restarted = 0
-  MouseUpdateInputState m
-  down = MouseButton(m) And 1
-  click = down > was
-  was = down
-  sx = MouseX(m) - 16                  ' the ship is centred on the mouse
-  sy = MouseY(m) - 16
-  Blit back, 0, 0, 0
-  If lives = 0 Then
-    drawScore
-    Ink 150
-    Box 0, 0, 640, 480, 0, 18
-    Ink 255
-    Box 140, 176, 500, 296, &HF0E0A0, 1
-    gameOverWords &HF0E0A0
-    If click Then
-      newGame
-      was = 1                          ' a held button starts nothing
-      restarted = 1
+  newGame
+  Do
+    state = play()
+    If state = Playing Then
+      Frame
+      If GetWindowClose(win) Then state = Quit
     EndIf
-  Else
-    For i = 0 To Things - 1
-      ty(i) = ty(i) + tv(i)
-      If ty(i) >= 480 Then
-        spawn i
-      Else
-        If tk(i) Then Blit rock, tx(i), ty(i), 1 Else Blit gem, tx(i), ty(i), 1
-        If collide(i) Then
-          If tk(i) = 0 Then
-            score = score + 1
-            Print "gem, score "; score
-            spawn i
-          ElseIf flash <= 0 Then       ' still flashing: no second hit
-            lives = lives - 1
-            Print "hit by a rock, lives "; lives
-            flash = 40
-            spawn i
-          EndIf
-        EndIf
-      EndIf
-    Next
-    ' The ship: plain, or every other four frames of a flash in its draw mode.
-    drawShip shipDesc, flashMode
-    drawScore
-  EndIf
-  ' a new game starts at once, without showing the frame of the click
-  If Not restarted Then Frame
-Loop Until GetWindowClose(w)
+  Loop While state = Playing           ' a new game starts without a frame between
+Loop Until state = Quit
 Print "score "; score
 TPD_Free flashMode                     ' the graphics library's records
 FreeSurfaceDesc shipDesc
@@ -158,45 +154,111 @@ End
 
 ' ---- procedures -----------------------------------------------------------
 
-' px, pitch, pf: the pixels, pitch and pixel format of an image (its FX
-' buffer, read under a lock).
-Sub pixels(image)
+' The pixels, pitch and pixel format of picture k (its FX buffer, read under
+' a lock).
+Sub findPixels(k)
+  image = pictures(k).image
   LockSurface image
-  px = SurfacePTR(image)
-  pitch = SurfacePitch(image)
-  pf = SurfaceFormat(image)
+  pictures(k).pixels = SurfacePTR(image)
+  pictures(k).pitch = SurfacePitch(image)
+  pictures(k).format = SurfaceFormat(image)
   UnLockSurface image
 End Sub
 
 Sub newGame()
   score = 0
-  lives = 3
-  flash = 0
-  For i = 0 To Things - 1: spawn i: Next
+  lives = StartLives
+  hero.flash = 0
+  was = 1                              ' a held button starts nothing
+  hero.x = Width \ 2
+  hero.y = Height \ 2
+  For i = 0 To Count - 1
+    spawn current
+    falling(i) = current
+  Next
 End Sub
 
-' Thing i starts again above the screen.
-Sub spawn(i)
-  tx(i) = random() Mod 600 + 8         ' 8 .. 607
-  ty(i) = -40 - random() Mod 300       ' -339 .. -40
-  tv(i) = random() Mod 4 + 2           ' 2 .. 5 pixels a frame
-  tk(i) = random() Mod 10 > 6          ' three in ten are rocks
-End Sub
-
-' Whether the ship and thing i touch, by the pixels that their mask colour
-' leaves transparent. Boxes first; span buffers only when they overlap.
-Function collide(i)
-  size = 16
-  If tk(i) Then size = 24
-  If sx > tx(i) + size Or sy > ty(i) + size Or tx(i) > sx + 32 Or ty(i) > sy + 32 Then Return 0
-  quad sx, sy, 32, 32
-  SetSrcBuffer shipPx, shipPitch, format
-  SpanBufferCollisionPolygon verts, 4, spansA, Magenta
-  quad tx(i), ty(i), size, size
-  If tk(i) Then SetSrcBuffer rockPx, rockPitch, format Else SetSrcBuffer gemPx, gemPitch, format
-  SpanBufferCollisionPolygon verts, 4, spansB, Magenta
-  Return CompareTexturedSpans(spansA, spansB)
+' One frame of the game, drawn on the screen; what it leads to.
+Function play()
+  MouseUpdateInputState mouseRecord
+  down = MouseButton(mouseRecord) And 1
+  click = down > was
+  was = down
+  click = click Or KeyHit(KeySpace) Or KeyHit(KeyEnter)
+  If KeyHit(KeyEscape) Then Return Quit
+  steer
+  Blit back, 0, 0, 0
+  If lives = 0 Then
+    drawScore
+    Ink 150
+    Box 0, 0, Width, Height, &H000000, 18
+    Ink 255
+    Box 220, 200, 420, 280, &HF0E0A0, 1
+    centred "GAME OVER", 220, &HF04030
+    centred "click to play again", 248, &HF0E0A0
+    If click Then Return Again
+  Else
+    For i = 0 To Count - 1
+      current = falling(i)
+      fall current
+      falling(i) = current
+    Next
+    drawShip
+    drawScore
+  EndIf
+  Return Playing
 End Function
+
+' The ship goes where the mouse went; the arrow keys move it, and it stays
+' on the screen.
+Sub steer()
+  If MouseMoveX(mouseRecord) Or MouseMoveY(mouseRecord) Then
+    hero.x = MouseX(mouseRecord)
+    hero.y = MouseY(mouseRecord)
+  EndIf
+  hero.x = within(hero.x + (KeyDown(KeyArrowRight) - KeyDown(KeyArrowLeft)) * ShipSpeed, Width - 1)
+  hero.y = within(hero.y + (KeyDown(KeyArrowDown) - KeyDown(KeyArrowUp)) * ShipSpeed, Height - 1)
+End Sub
+
+Function within(v, most)
+  If v < 0 Then Return 0
+  If v > most Then Return most
+  Return v
+End Function
+
+' A thing falls a frame's way: drawn, caught or crashed into, or gone below
+' the screen.
+Sub fall(t As Thing)
+  t.y = t.y + t.speed
+  If t.y >= Height Then
+    spawn t
+    Return
+  EndIf
+  Blit pictures(t.kind).image, t.x, t.y, 1
+  If Not collide(t) Then Return
+  Select Case t.kind
+  Case Gem
+    score = score + 1
+    Print "gem, score "; score
+    PlaySound catchSound, 70, panOf(t), 0
+    spawn t
+  Case Rock
+    If hero.flash > 0 Then Return      ' still flashing: no second hit
+    lives = lives - 1
+    Print "hit by a rock, lives "; lives
+    PlaySound crashSound, 100, panOf(t), 0
+    hero.flash = 40
+    spawn t
+  End Select
+End Sub
+
+' A thing starts again above the screen.
+Sub spawn(t As Thing)
+  t.x = random() Mod 600 + 8           ' 8 .. 607
+  t.y = -40 - random() Mod 300         ' -339 .. -40
+  t.speed = random() Mod 4 + 2         ' 2 .. 5 pixels a frame
+  If random() Mod 10 > 6 Then t.kind = Rock Else t.kind = Gem   ' three in ten are rocks
+End Sub
 
 ' 0 .. 32767
 Function random()
@@ -204,63 +266,65 @@ Function random()
   Return (seed And &H7FFFFFFF) \ 65536
 End Function
 
-' The vertex buffer holds the rectangle x, y, w x h with its texture corners
-' (x at 0, y at 32, u at 64, v at 96 bytes).
-Sub quad(x, y, w, h)
+' Where a thing's sound comes from: -100 (left) to 100 (right).
+Function panOf(t As Thing)
+  Return (t.x - 308) * 100 \ 320
+End Function
+
+' Whether the ship and a thing touch, by the pixels that their mask colour
+' leaves transparent. Boxes first; span buffers only when they overlap.
+Function collide(t As Thing)
+  Local size = pictures(t.kind).size, sx = hero.x - 16, sy = hero.y - 16
+  If sx > t.x + size Or sy > t.y + size Or t.x > sx + 32 Or t.y > sy + 32 Then Return 0
+  spans sx, sy, Ship, spansA
+  spans t.x, t.y, t.kind, spansB
+  Return CompareTexturedSpans(spansA, spansB)
+End Function
+
+' The textured spans of picture k drawn at x, y into a span buffer.
+Sub spans(x, y, k, buffer)
+  Local w = pictures(k).size
+  ' the vertex buffer: the corners' x at 0, y at 32, u at 64, v at 96 bytes
   PokeIntRect verts, x, x + w, x + w, x
-  PokeIntRect verts + 32, y, y, y + h, y + h
+  PokeIntRect verts + 32, y, y, y + w, y + w
   PokeIntRect verts + 64, 0, w - 1, w - 1, 0
-  PokeIntRect verts + 96, 0, 0, h - 1, h - 1
+  PokeIntRect verts + 96, 0, 0, w - 1, w - 1
+  SetSrcBuffer pictures(k).pixels, pictures(k).pitch, pictures(k).format
+  SpanBufferCollisionPolygon verts, 4, buffer, Magenta
 End Sub
 
-' The ship at sx, sy; while it flashes, every other four frames through its
-' sprite draw mode onto the locked screen.
-Sub drawShip(desc, mode)
-  If flash <> 0 Then
-    flash = flash - 1
-    If flash And 4 Then
+' The ship, plain or, every other four frames of a flash, through its sprite
+' draw mode onto the locked screen.
+Sub drawShip()
+  Local sx = hero.x - 16, sy = hero.y - 16
+  If hero.flash <> 0 Then
+    hero.flash = hero.flash - 1
+    If hero.flash And 4 Then
       LockSurface scr
       SetBuffer SurfacePTR(scr), SurfacePitch(scr), SurfaceFormat(scr)
-      SetBufferViewPort 0, 0, 640, 480
-      DrawTexture desc, sx, sy, mode
+      SetBufferViewPort 0, 0, Width, Height
+      DrawTexture shipDesc, sx, sy, flashMode
       UnLockSurface scr
       Return
     EndIf
   EndIf
-  Blit ship, sx, sy, 1
+  Blit pictures(Ship).image, sx, sy, 1
 End Sub
 
-' Four digits at the top left, the lives left as ships at the right.
+' The score in text at the top left, over a shadow; the lives left as ships
+' at the right.
 Sub drawScore()
-  n = score
-  For k = 3 To 0 Step -1
-    d = n Mod 10
-    n = n \ 10
-    PokeIntRect rect, d * 8, 0, d * 8 + 8, 12
-    ImageBltRect digits, rect, k * 10 + 12, 12, 1
-  Next
+  Local line$ = "SCORE " + Str$(score)
+  Text 13, 11, line$, &H000000, DrawSolid
+  Text 12, 10, line$, &HFFF0A0, DrawSolid
   For k = 0 To lives - 1
-    Blit ship, 596 - k * 36, 6, 1
+    Blit pictures(Ship).image, 596 - k * 36, 6, 1
   Next
 End Sub
 
-' "GAME OVER" and "CLICK TO PLAY" in letters of boxes.
-Sub gameOverWords(colour)
-  For k = 0 To 8
-    glyph letters(k), 158 + k * 36, 196, 6, colour
-  Next
-  For k = 0 To 12
-    glyph letters(9 + k), 203 + k * 18, 262, 3, colour
-  Next
-End Sub
-
-' A letter of 5 x 6 boxes: bit 5 * row + column set where it is drawn, from
-' the top left (0 is a space).
-Sub glyph(bits, x, y, size, colour)
-  For row = 0 To 5
-    For col = 0 To 4
-      If bits And 1 Then Box x + col * size, y + row * size, x + col * size + size, y + row * size + size, colour, 2
-      bits = bits \ 2
-    Next
-  Next
+' Words across the middle of the screen, over a shadow.
+Sub centred(words$, y, colour)
+  Local x = Width \ 2 - TextWidth(words$) \ 2
+  Text x + 1, y + 1, words$, &H000000, DrawSolid
+  Text x, y, words$, colour, DrawSolid
 End Sub

@@ -353,6 +353,9 @@ void Console::next_zone() {
 Error Console::tab(float n) {
     int32_t to;
     if (Error e = whole(n, 0, 255, to); e != Error::NONE) return e;
+    // A column past the line's end is that column of a line: the spaces
+    // wrap there (an unreachable column would never be met).
+    to %= kWidth;
     while (column_ < to) put(' ');
     return Error::NONE;
 }

@@ -283,6 +283,19 @@ TEST(ClassicConsole, TabAndSpc) {
     EXPECT_EQ(s.out.str(), "     ABC  D E\n");
 }
 
+// A Tab past the line's width lands in that column of a line, and ends.
+TEST(ClassicConsole, TabPastTheLineWidth) {
+    Screen s;
+    Console &c = s.console;
+    EXPECT_EQ(c.tab(120.0f), Error::NONE);
+    c.text("X");
+    c.newline();
+    EXPECT_EQ(c.tab(80.0f), Error::NONE);  // column 0 of a line: nothing at the start of one
+    c.text("Y");
+    c.newline();
+    EXPECT_EQ(s.out.str(), std::string(40, ' ') + "X\nY\n");
+}
+
 TEST(ClassicFields, SplittingLines) {
     std::vector<classic::Field> f;
     ASSERT_TRUE(classic::split_fields("  12 , HELLO WORLD ,\"A, B\" ,,  \"\"", f));

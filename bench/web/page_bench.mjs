@@ -10,8 +10,9 @@ import path from "node:path";
 import { env, launch, open, packagePage, serve } from "../../tests/web/browser.mjs";
 
 // What a visitor downloads: the runner's module and glue, the page and the
-// game's files. The module is most of it.
-const kBudgetBytes = 1536 * 1024;
+// game's files. The module is most of it: both libraries, the runner with
+// its font and mixer, and the BASIC compiler (a page compiles its program).
+const kBudgetBytes = 2048 * 1024;
 const kBudgetLoadMs = 1500;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorb-page-bench-"));

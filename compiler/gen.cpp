@@ -359,8 +359,37 @@ private:
         out_.lines.push_back({off, p.file, p.line});
     }
 
+    // The last arithmetic instruction: where it ends and where its
+    // destination is, so that a move of its temporary can become its
+    // destination instead.
+    size_t arith_end_ = SIZE_MAX, arith_dst_ = 0;
+    bool arith_ref_ = false;  // destination as (kind, index), else an index
+    bool is_temp(const Val &v) const {
+        const std::vector<int32_t> &pool =
+            v.kind == op::KIND_FLOAT ? scope_->temp_float : v.kind == op::KIND_INT ? scope_->temp_int : scope_->temp_string;
+        return std::find(pool.begin(), pool.end(), v.index) != pool.end();
+    }
+    void note_arith(size_t dst_word, bool ref) {
+        arith_end_ = code_.size();
+        arith_dst_ = dst_word;
+        arith_ref_ = ref;
+    }
+
     void move(const Val &dst, const Val &src) {
         if (!src.c && src.kind == dst.kind && src.index == dst.index) return;
+        // "temp = a op b: dst = temp" is "dst = a op b" when nothing jumps in
+        // between and the temporary is read nowhere else (a temporary is
+        // written before it is read, and the move is its only reader).
+        if (!src.c && src.kind == dst.kind && !dst.c && arith_end_ == code_.size() && scope_ &&
+            (placed_at_ != code_.size() || placed_here_.empty()) &&
+            (out_.lines.empty() || out_.lines.back().offset != static_cast<int32_t>(code_.size())) &&
+            code_[arith_dst_ + (arith_ref_ ? 1 : 0)] == src.index &&
+            (arith_ref_ ? code_[arith_dst_] == src.kind : src.kind == op::KIND_INT) && is_temp(src)) {
+            if (arith_ref_) code_[arith_dst_] = dst.kind;
+            code_[arith_dst_ + (arith_ref_ ? 1 : 0)] = dst.index;
+            arith_end_ = SIZE_MAX;
+            return;
+        }
         emit(op::MOVE);
         emit_ref(dst);
         emit_ref(src);
@@ -883,6 +912,7 @@ private:
         emit(ma.index);
         emit(mb.index);
         emit(d.index);
+        note_arith(code_.size() - 1, false);
     }
 
     void select_jump(const Val &k, const std::vector<int> &targets) {
@@ -2048,9 +2078,11 @@ private:
         }
         Val r = temp(kFloat);
         emit(o == "+" ? op::ADD : o == "-" ? op::SUB : o == "*" ? op::MUL : op::DIV);
+        size_t at = code_.size();
         emit_ref(r);
         emit_ref(a);
         emit_ref(b);
+        note_arith(at, true);
         return r;
     }
 

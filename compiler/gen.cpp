@@ -879,6 +879,7 @@ private:
             if (!func_ || func_->def->is_function != (s.name == "function"))
                 fail(s.pos, "Exit " + std::string(s.name == "function" ? "Function" : "Sub") + " outside a " +
                                 (s.name == "function" ? "Function" : "Sub"));
+            if (result_direct_) move(var_val(func_->result, result_reg(*func_)), zero_of(func_->result));
             jump(exit_label_);
             return;
         }
@@ -895,7 +896,9 @@ private:
             if (!s.exprs.empty()) {
                 if (!func_->def->is_function) fail(s.exprs[0]->pos, "a Sub returns no value");
                 Val v = convert(expr(*s.exprs[0]), func_->result, s.exprs[0]->pos, "the returned value");
-                move(var_val(func_->result, result_var_), v);
+                move(var_val(func_->result, result_direct_ ? result_reg(*func_) : result_var_), v);
+            } else if (result_direct_) {
+                move(var_val(func_->result, result_reg(*func_)), zero_of(func_->result));
             }
             jump(exit_label_);
             return;
@@ -2089,6 +2092,16 @@ private:
     // ---- procedures ------------------------------------------------------------------
     int exit_label_ = 0;
     int32_t result_var_ = 0;
+    // A Function that never names itself gives its result by Return only:
+    // Return writes the register at once, and the ways out without one set
+    // it to the type's zero.
+    bool result_direct_ = false;
+    int32_t result_reg(const Func &f) const {
+        return f.result.k == Type::FLOAT ? ret_float_ : f.result.k == Type::STRING ? ret_string_ : ret_int_;
+    }
+    Val zero_of(const Type &t) {
+        return t.k == Type::FLOAT ? const_float(0.0f) : t.k == Type::STRING ? const_string("") : const_int(0);
+    }
 
     void function(Func &f) {
         const Function &d = *f.def;
@@ -2117,6 +2130,7 @@ private:
             Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }
+        result_direct_ = d.is_function && !names_self(d.body, f.key);
         if (d.is_function) result_var_ = new_var(f.result, d.name);
         // The body first, then the way out, then the way in (which jumps to
         // the body): the lists of variables to save and clear are known by
@@ -2126,12 +2140,13 @@ private:
         line_entry(d.pos);
         exit_label_ = new_label();
         block(d.body);
-        place(exit_label_);
         pos_ = d.pos;
-        if (d.is_function) {
-            int32_t reg = f.result.k == Type::FLOAT ? ret_float_ : f.result.k == Type::STRING ? ret_string_ : ret_int_;
-            move(var_val(f.result, reg), var_val(f.result, result_var_));
+        if (result_direct_) {
+            bool ends_in_return = !d.body.empty() && d.body.back()->k == Stmt::RETURN;
+            if (!ends_in_return) move(var_val(f.result, result_reg(f)), zero_of(f.result));
         }
+        place(exit_label_);
+        if (d.is_function && !result_direct_) move(var_val(f.result, result_reg(f)), var_val(f.result, result_var_));
         // The lists: the Integers to save (on the VM stack, exactly), the
         // Floats and Strings to spill (in the runner, exactly), the variables
         // that start at zero on each call. Temporaries are never read before
@@ -2141,7 +2156,7 @@ private:
         for (size_t i = 0; i < f.params.size(); ++i) params.insert(f.params[i]);
         // A result only given by Return (never assigned or read by the
         // Function's name) holds nothing while a call runs.
-        if (d.is_function && !names_self(d.body, f.key)) unsaved.insert(result_var_);
+        if (result_direct_) unsaved.insert(result_var_), temps.insert(result_var_);
         for (size_t k = 0; k < scope.temp_int.size(); ++k) {
             temps.insert(scope.temp_int[k]);
             if (k >= scope.live_int) unsaved.insert(scope.temp_int[k]);
@@ -2162,8 +2177,8 @@ private:
                 if (p.second.kind == Var::ARRAY || (p.second.kind == Var::RECORD && !params.count(p.second.index)))
                     banks.insert(p.second.index);
         std::vector<std::pair<int32_t, int32_t>> saved_ints, spilled, cleared, emptied;
-        // Parameters are cleared only where they arrive in other variables.
-        auto clears = [&](int32_t i) { return !temps.count(i) && (f.recursive || !params.count(i)) && !banks.count(i); };
+        // Parameters are never cleared: the caller or the way in fills them.
+        auto clears = [&](int32_t i) { return !temps.count(i) && !params.count(i) && !banks.count(i); };
         for (int32_t i : scope.ints) {
             if (!unsaved.count(i)) saved_ints.push_back({op::KIND_INT, i});
             if (clears(i)) cleared.push_back({op::KIND_INT, i});

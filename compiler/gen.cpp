@@ -375,7 +375,28 @@ private:
         arith_ref_ = ref;
     }
 
-    void move(const Val &dst, const Val &src) {
+    // The last call's result: the temporary it was moved into from its
+    // register, and where that move ends.
+    size_t result_end_ = SIZE_MAX;
+    Val result_temp_, result_reg_;
+    bool nothing_placed_here() const {
+        return (placed_at_ != code_.size() || placed_here_.empty()) &&
+               (out_.lines.empty() || out_.lines.back().offset != static_cast<int32_t>(code_.size()));
+    }
+    // v, or the result register itself when v is the temporary a call's
+    // result was just moved into (the move is dropped): for a value read
+    // once, straight away.
+    Val unmove_result(const Val &v) {
+        if (v.c || result_end_ != code_.size() || v.kind != result_temp_.kind || v.index != result_temp_.index ||
+            !nothing_placed_here())
+            return v;
+        code_.resize(code_.size() - 5);
+        result_end_ = SIZE_MAX;
+        return result_reg_;
+    }
+
+    void move(const Val &dst, const Val &src_in) {
+        Val src = unmove_result(src_in);
         if (!src.c && src.kind == dst.kind && src.index == dst.index) return;
         // "temp = a op b: dst = temp" is "dst = a op b" when nothing jumps in
         // between and the temporary is read nowhere else (a temporary is
@@ -1717,6 +1738,9 @@ private:
         Val r = temp(f.result);
         int32_t reg = f.result.k == Type::FLOAT ? ret_float_ : f.result.k == Type::STRING ? ret_string_ : ret_int_;
         move(r, var_val(f.result, reg));
+        result_end_ = code_.size();
+        result_temp_ = r;
+        result_reg_ = var_val(f.result, reg);
         return r;
     }
 
@@ -2074,6 +2098,10 @@ private:
             if (ints) return const_int(fold::int_arith(o, a.i, b.i));
             return const_float(fold::float_arith(o, a.t.k == Type::INT, a.i, a.f, b.t.k == Type::INT, b.i, b.f));
         }
+        // Each operand is read once, here: the last call's result is read
+        // from its register.
+        b = unmove_result(b);
+        a = unmove_result(a);
         if (ints) {
             Val r = temp(kInt);
             arith(o == "+" ? op::ADD_INT : o == "-" ? op::SUB_INT : op::MUL_INT, r, a, b);

@@ -336,6 +336,26 @@ int32_t LanguageOps::step(int32_t at, std::string &error) {
         }
         // A zero step never ends: the loop's own code runs it, slice by slice.
         if (step == 0) return after(7);
+        // Counter and limit below 2^24, a positive step below it: single
+        // precision holds every counter the test sees up to the limit, and
+        // the first one past it (below 2^25) still rounds past it, so the
+        // loop is the integer loop up to floor(limit). When its last index is
+        // in bounds, it stores without a test per element.
+        if (step > 0 && step < (1 << 24) && c >= 0 && limit < 16777216.0 && static_cast<double>(c) <= limit) {
+            const int32_t l = static_cast<int32_t>(std::floor(limit));
+            const int32_t last = c + (l - c) / step * step;
+            h = array(0);
+            fetched = true;
+            if (h && last < h->count[0]) {
+                char *e = reinterpret_cast<char *>(h) + kHeader;
+                const void *v = kind(4) == op::KIND_INT ? static_cast<void *>(&ints[index(4)]) : static_cast<void *>(&floats[index(4)]);
+                int32_t bits;
+                std::memcpy(&bits, v, 4);
+                for (int32_t i = c; i <= last; i += step) std::memcpy(e + 4 * static_cast<size_t>(i), &bits, 4);
+                ints[index(1)] = last + step;
+                return exit;
+            }
+        }
         const double st = single(step);
         for (;;) {
             double cs = single(c);

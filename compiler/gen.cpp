@@ -362,8 +362,58 @@ private:
         out_.lines.push_back({off, p.file, p.line});
     }
 
-    void move(const Val &dst, const Val &src) {
+    // The last arithmetic instruction: where it ends and where its
+    // destination is, so that a move of its temporary can become its
+    // destination instead.
+    size_t arith_end_ = SIZE_MAX, arith_dst_ = 0;
+    bool arith_ref_ = false;  // destination as (kind, index), else an index
+    bool is_temp(const Val &v) const {
+        const std::vector<int32_t> &pool =
+            v.kind == op::KIND_FLOAT ? scope_->temp_float : v.kind == op::KIND_INT ? scope_->temp_int : scope_->temp_string;
+        return std::find(pool.begin(), pool.end(), v.index) != pool.end();
+    }
+    void note_arith(size_t dst_word, bool ref) {
+        arith_end_ = code_.size();
+        arith_dst_ = dst_word;
+        arith_ref_ = ref;
+    }
+
+    // The last call's result: the temporary it was moved into from its
+    // register, and where that move ends.
+    size_t result_end_ = SIZE_MAX;
+    Val result_temp_, result_reg_;
+    bool nothing_placed_here() const {
+        return (placed_at_ != code_.size() || placed_here_.empty()) &&
+               (out_.lines.empty() || out_.lines.back().offset != static_cast<int32_t>(code_.size()));
+    }
+    // v, or the result register itself when v is the temporary a call's
+    // result was just moved into (the move is dropped): for a value read
+    // once, straight away.
+    Val unmove_result(const Val &v) {
+        if (v.c || result_end_ != code_.size() || v.kind != result_temp_.kind || v.index != result_temp_.index ||
+            !nothing_placed_here())
+            return v;
+        code_.resize(code_.size() - 5);
+        result_end_ = SIZE_MAX;
+        return result_reg_;
+    }
+
+    void move(const Val &dst, const Val &src_in) {
+        Val src = unmove_result(src_in);
         if (!src.c && src.kind == dst.kind && src.index == dst.index) return;
+        // "temp = a op b: dst = temp" is "dst = a op b" when nothing jumps in
+        // between and the temporary is read nowhere else (a temporary is
+        // written before it is read, and the move is its only reader).
+        if (!src.c && src.kind == dst.kind && !dst.c && arith_end_ == code_.size() && scope_ &&
+            (placed_at_ != code_.size() || placed_here_.empty()) &&
+            (out_.lines.empty() || out_.lines.back().offset != static_cast<int32_t>(code_.size())) &&
+            code_[arith_dst_ + (arith_ref_ ? 1 : 0)] == src.index &&
+            (arith_ref_ ? code_[arith_dst_] == src.kind : src.kind == op::KIND_INT) && is_temp(src)) {
+            if (arith_ref_) code_[arith_dst_] = dst.kind;
+            code_[arith_dst_ + (arith_ref_ ? 1 : 0)] = dst.index;
+            arith_end_ = SIZE_MAX;
+            return;
+        }
         emit(op::MOVE);
         emit_ref(dst);
         emit_ref(src);
@@ -853,6 +903,7 @@ private:
             if (!func_ || func_->def->is_function != (s.name == "function"))
                 fail(s.pos, "Exit " + std::string(s.name == "function" ? "Function" : "Sub") + " outside a " +
                                 (s.name == "function" ? "Function" : "Sub"));
+            if (result_direct_) move(var_val(func_->result, result_reg(*func_)), zero_of(func_->result));
             jump(exit_label_);
             return;
         }
@@ -869,7 +920,9 @@ private:
             if (!s.exprs.empty()) {
                 if (!func_->def->is_function) fail(s.exprs[0]->pos, "a Sub returns no value");
                 Val v = convert(expr(*s.exprs[0]), func_->result, s.exprs[0]->pos, "the returned value");
-                move(var_val(func_->result, result_var_), v);
+                move(var_val(func_->result, result_direct_ ? result_reg(*func_) : result_var_), v);
+            } else if (result_direct_) {
+                move(var_val(func_->result, result_reg(*func_)), zero_of(func_->result));
             }
             jump(exit_label_);
             return;
@@ -886,6 +939,7 @@ private:
         emit(ma.index);
         emit(mb.index);
         emit(d.index);
+        note_arith(code_.size() - 1, false);
     }
 
     void select_jump(const Val &k, const std::vector<int> &targets) {
@@ -1687,6 +1741,9 @@ private:
         Val r = temp(f.result);
         int32_t reg = f.result.k == Type::FLOAT ? ret_float_ : f.result.k == Type::STRING ? ret_string_ : ret_int_;
         move(r, var_val(f.result, reg));
+        result_end_ = code_.size();
+        result_temp_ = r;
+        result_reg_ = var_val(f.result, reg);
         return r;
     }
 
@@ -2044,6 +2101,10 @@ private:
             if (ints) return const_int(fold::int_arith(o, a.i, b.i));
             return const_float(fold::float_arith(o, a.t.k == Type::INT, a.i, a.f, b.t.k == Type::INT, b.i, b.f));
         }
+        // Each operand is read once, here: the last call's result is read
+        // from its register.
+        b = unmove_result(b);
+        a = unmove_result(a);
         if (ints) {
             Val r = temp(kInt);
             arith(o == "+" ? op::ADD_INT : o == "-" ? op::SUB_INT : op::MUL_INT, r, a, b);
@@ -2051,15 +2112,27 @@ private:
         }
         Val r = temp(kFloat);
         emit(o == "+" ? op::ADD : o == "-" ? op::SUB : o == "*" ? op::MUL : op::DIV);
+        size_t at = code_.size();
         emit_ref(r);
         emit_ref(a);
         emit_ref(b);
+        note_arith(at, true);
         return r;
     }
 
     // ---- procedures ------------------------------------------------------------------
     int exit_label_ = 0;
     int32_t result_var_ = 0;
+    // A Function that never names itself gives its result by Return only:
+    // Return writes the register at once, and the ways out without one set
+    // it to the type's zero.
+    bool result_direct_ = false;
+    int32_t result_reg(const Func &f) const {
+        return f.result.k == Type::FLOAT ? ret_float_ : f.result.k == Type::STRING ? ret_string_ : ret_int_;
+    }
+    Val zero_of(const Type &t) {
+        return t.k == Type::FLOAT ? const_float(0.0f) : t.k == Type::STRING ? const_string("") : const_int(0);
+    }
 
     void function(Func &f) {
         const Function &d = *f.def;
@@ -2088,6 +2161,7 @@ private:
             Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }
+        result_direct_ = d.is_function && !names_self(d.body, f.key);
         if (d.is_function) result_var_ = new_var(f.result, d.name);
         // The body first, then the way out, then the way in (which jumps to
         // the body): the lists of variables to save and clear are known by
@@ -2097,12 +2171,13 @@ private:
         line_entry(d.pos);
         exit_label_ = new_label();
         block(d.body);
-        place(exit_label_);
         pos_ = d.pos;
-        if (d.is_function) {
-            int32_t reg = f.result.k == Type::FLOAT ? ret_float_ : f.result.k == Type::STRING ? ret_string_ : ret_int_;
-            move(var_val(f.result, reg), var_val(f.result, result_var_));
+        if (result_direct_) {
+            bool ends_in_return = !d.body.empty() && d.body.back()->k == Stmt::RETURN;
+            if (!ends_in_return) move(var_val(f.result, result_reg(f)), zero_of(f.result));
         }
+        place(exit_label_);
+        if (d.is_function && !result_direct_) move(var_val(f.result, result_reg(f)), var_val(f.result, result_var_));
         // The lists: the Integers to save (on the VM stack, exactly), the
         // Floats and Strings to spill (in the runner, exactly), the variables
         // that start at zero on each call. Temporaries are never read before
@@ -2112,7 +2187,7 @@ private:
         for (size_t i = 0; i < f.params.size(); ++i) params.insert(f.params[i]);
         // A result only given by Return (never assigned or read by the
         // Function's name) holds nothing while a call runs.
-        if (d.is_function && !names_self(d.body, f.key)) unsaved.insert(result_var_);
+        if (result_direct_) unsaved.insert(result_var_), temps.insert(result_var_);
         for (size_t k = 0; k < scope.temp_int.size(); ++k) {
             temps.insert(scope.temp_int[k]);
             if (k >= scope.live_int) unsaved.insert(scope.temp_int[k]);
@@ -2133,8 +2208,8 @@ private:
                 if (p.second.kind == Var::ARRAY || (p.second.kind == Var::RECORD && !params.count(p.second.index)))
                     banks.insert(p.second.index);
         std::vector<std::pair<int32_t, int32_t>> saved_ints, spilled, cleared, emptied;
-        // Parameters are cleared only where they arrive in other variables.
-        auto clears = [&](int32_t i) { return !temps.count(i) && (f.recursive || !params.count(i)) && !banks.count(i); };
+        // Parameters are never cleared: the caller or the way in fills them.
+        auto clears = [&](int32_t i) { return !temps.count(i) && !params.count(i) && !banks.count(i); };
         for (int32_t i : scope.ints) {
             if (!unsaved.count(i)) saved_ints.push_back({op::KIND_INT, i});
             if (clears(i)) cleared.push_back({op::KIND_INT, i});

@@ -14,16 +14,6 @@ std::string lower(const std::string &s) {
     return r;
 }
 
-bool is_word(const Token &t, const char *w) {
-    if (t.kind != Tok::NAME || t.suffix) return false;
-    // Names are ASCII letters, digits and '_': setting bit 5 lowers a letter.
-    const char *c = t.text.c_str();
-    size_t i = 0;
-    for (; c[i] && w[i]; ++i)
-        if ((c[i] | 0x20) != w[i]) return false;
-    return !c[i] && !w[i];
-}
-
 namespace {
 
 bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }

@@ -34,8 +34,17 @@ constexpr int64_t op_code(const char *o) {
     return static_cast<unsigned char>(o[0]) | (o[0] ? static_cast<int64_t>(static_cast<unsigned char>(o[1])) << 8 : 0);
 }
 
-// Case-insensitive comparison with a lower-case word.
-bool is_word(const Token &t, const char *lower);
+// Case-insensitive comparison with a lower-case word (inline: the parser
+// asks it of nearly every token, mostly failing at the first letter).
+inline bool is_word(const Token &t, const char *w) {
+    if (t.kind != Tok::NAME || t.suffix) return false;
+    // Names are ASCII letters, digits and '_': setting bit 5 lowers a letter.
+    const char *c = t.text.c_str();
+    size_t i = 0;
+    for (; c[i] && w[i]; ++i)
+        if ((c[i] | 0x20) != w[i]) return false;
+    return !c[i] && !w[i];
+}
 std::string lower(const std::string &s);
 
 }  // namespace quorb::compiler

@@ -55,29 +55,26 @@ int32_t LanguageOps::fail(int32_t at, std::string &error, const std::string &mes
     return at;
 }
 
-int32_t LanguageOps::step(int32_t at, std::string &error) {
+int32_t LanguageOps::element(int32_t at) const {
+    // Read straight from the operand words. Anything else (Strings, errors)
+    // takes the general path.
+    const int32_t *o = p_->code + at;
+    if (o[0] != HOST_AGET && o[0] != HOST_ASET) return -1;
+    bool get = o[0] == HOST_AGET;
+    const int32_t *arr = o + (get ? 3 : 1), *idx = arr + 2, *val = get ? o + 1 : o + 5;
+    int32_t handle = arr[0] == op::KIND_INT ? p_->ints[arr[1]] : fold::to_int(p_->floats[arr[1]]);
+    int32_t i = idx[0] == op::KIND_INT ? p_->ints[idx[1]] : fold::to_int(p_->floats[idx[1]]);
+    auto *h = static_cast<ArrayHeader *>(VM_BankPtr(handle));
+    if (!h || static_cast<uint32_t>(i) >= static_cast<uint32_t>(h->count[0]) || val[0] == op::KIND_STRING) return -1;
+    char *e = reinterpret_cast<char *>(h) + kHeader + 4 * i;
+    char *v = val[0] == op::KIND_INT ? reinterpret_cast<char *>(&p_->ints[val[1]]) : reinterpret_cast<char *>(&p_->floats[val[1]]);
+    if (get) std::memcpy(v, e, 4);
+    else std::memcpy(e, v, 4);
+    return at + 7;
+}
+
+int32_t LanguageOps::general(int32_t at, std::string &error) {
     int32_t *code = p_->code;
-    {
-        // The hot path: one element of a one-dimensional number array, read
-        // straight from the operand words. Anything else (Strings, errors)
-        // takes the general path below.
-        const int32_t *o = code + at;
-        if (o[0] == HOST_AGET || o[0] == HOST_ASET) {
-            bool get = o[0] == HOST_AGET;
-            const int32_t *arr = o + (get ? 3 : 1), *idx = arr + 2, *val = get ? o + 1 : o + 5;
-            int32_t handle = arr[0] == op::KIND_INT ? p_->ints[arr[1]] : fold::to_int(p_->floats[arr[1]]);
-            int32_t i = idx[0] == op::KIND_INT ? p_->ints[idx[1]] : fold::to_int(p_->floats[idx[1]]);
-            auto *h = static_cast<ArrayHeader *>(VM_BankPtr(handle));
-            if (h && static_cast<uint32_t>(i) < static_cast<uint32_t>(h->count[0]) && val[0] != op::KIND_STRING) {
-                char *e = reinterpret_cast<char *>(h) + kHeader + 4 * i;
-                char *v = val[0] == op::KIND_INT ? reinterpret_cast<char *>(&p_->ints[val[1]])
-                                                 : reinterpret_cast<char *>(&p_->floats[val[1]]);
-                if (get) std::memcpy(v, e, 4);
-                else std::memcpy(e, v, 4);
-                return at + 7;
-            }
-        }
-    }
     int32_t *ints = p_->ints;
     float *floats = p_->floats;
     const int32_t *w = code + at;  // operand k: kind w[1 + 2k], index w[2 + 2k]
@@ -337,6 +334,26 @@ int32_t LanguageOps::step(int32_t at, std::string &error) {
         }
         // A zero step never ends: the loop's own code runs it, slice by slice.
         if (step == 0) return after(7);
+        // Counter and limit below 2^24, a positive step below it: single
+        // precision holds every counter the test sees up to the limit, and
+        // the first one past it (below 2^25) still rounds past it, so the
+        // loop is the integer loop up to floor(limit). When its last index is
+        // in bounds, it stores without a test per element.
+        if (step > 0 && step < (1 << 24) && c >= 0 && limit < 16777216.0 && static_cast<double>(c) <= limit) {
+            const int32_t l = static_cast<int32_t>(std::floor(limit));
+            const int32_t last = c + (l - c) / step * step;
+            h = array(0);
+            fetched = true;
+            if (h && last < h->count[0]) {
+                char *e = reinterpret_cast<char *>(h) + kHeader;
+                const void *v = kind(4) == op::KIND_INT ? static_cast<void *>(&ints[index(4)]) : static_cast<void *>(&floats[index(4)]);
+                int32_t bits;
+                std::memcpy(&bits, v, 4);
+                for (int32_t i = c; i <= last; i += step) std::memcpy(e + 4 * static_cast<size_t>(i), &bits, 4);
+                ints[index(1)] = last + step;
+                return exit;
+            }
+        }
         const double st = single(step);
         for (;;) {
             double cs = single(c);

@@ -27,7 +27,10 @@ public:
     // Carries out the instruction at `at`; returns where to resume. On a
     // run-time error, `error` names the source file and line and the result
     // is `at`.
-    int32_t step(int32_t at, std::string &error);
+    int32_t step(int32_t at, std::string &error) {
+        int32_t next = element(at);
+        return next >= 0 ? next : general(at, error);
+    }
 
 private:
     const ProgramImage &image_;
@@ -47,6 +50,10 @@ private:
     std::string text_;
 
     int32_t fail(int32_t at, std::string &error, const std::string &message) const;
+    // The hot path, small enough to cost little on the way in: one element of
+    // a one-dimensional number array. -1 where the general path must act.
+    int32_t element(int32_t at) const;
+    int32_t general(int32_t at, std::string &error);
 };
 
 }  // namespace quorb::host

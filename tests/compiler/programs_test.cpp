@@ -63,6 +63,14 @@ const Case kCases[] = {
      "Function acc(n)\n acc = n\n If n > 0 Then acc = acc + acc(n - 1) * 10\nEnd Function\n"
      "For k = 0 To 11: Print g(k); \" \";: Next\nPrint\nPrint h$(\"a\", 4)\nPrint acc(4)\n",
      "1 5 17 38 76 163 268 470 1022 1601 2680 5836 \na4321|a432|a43|a4|a\n1234\n"},
+    {"a Function left without a value gives zero, whatever a call before left behind",
+     "Function g(n)\n If n > 0 Then Return n * 2\nEnd Function\n"
+     "Function h(n)\n x = g(n)\n If n = 1 Then Exit Function\n If n = 2 Then Return\n Return x + 1\nEnd Function\n"
+     "Function s$(n)\n t$ = \"q\" + Str$(g(n))\n If n = 0 Then Exit Function\n Return t$\nEnd Function\n"
+     "Function f#(n)\n y# = g(n) + 0.5\n If n = 0 Then Exit Function\n Return y#\nEnd Function\n"
+     "Function r(n)\n If n > 0 Then x = r(n - 1) + 5\n If n = 3 Then Return x\nEnd Function\n"
+     "Print h(1); h(2); h(3); g(0); \"[\"; s$(0); \"]\"; s$(2); f#(0); \" \"; f#(1); \" \"; r(2); \" \"; r(3)\n",
+     "0070[]q40 2.5 0 5\n"},
     {"float parameters and results keep fractions", "Function mid#(a#, b#)\n Return (a# + b#) / 2\nEnd Function\nPrint mid#(0.25, 0.5)\n", "0.375\n"},
     {"globals", "Global total\nSub add(n)\n total = total + n\nEnd Sub\nFor i = 1 To 4: add i: Next\nPrint total\n", "10\n"},
     {"arrays", "Dim a(5)\nFor i = 0 To 5: a(i) = i * i: Next\nPrint a(5); UBound(a)\nDim m#(2, 3)\nm#(1, 2) = 1.5\nPrint m#(1, 2); m#(0, 0)\n"

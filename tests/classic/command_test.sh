@@ -3,7 +3,7 @@
 # program's output on standard output, the diagnostics on standard error,
 # the exit status. Windows writes CR LF: the CRs are dropped before comparing.
 #   command_test.sh WORKDIR ECHO HOST...
-# ECHO is the host's option that echoes the lines read, or - when it has none.
+# ECHO is the command's option that echoes the lines read.
 set -u
 work=$1
 echo_option=$2
@@ -33,9 +33,7 @@ check() {
 host=("$@")
 
 check input $'10 INPUT "N"; N\n20 PRINT N * 2\n' $'21\n' 0 $'N?  42 \n'
-if [ "$echo_option" != - ]; then
-    check echo $'10 INPUT "N"; N\n20 PRINT N * 2\n' $'21\n' 0 $'N? 21\n 42 \n' "" "$echo_option"
-fi
+check echo $'10 INPUT "N"; N\n20 PRINT N * 2\n' $'21\n' 0 $'N? 21\n 42 \n' "" "$echo_option"
 check end_of_input $'10 INPUT A$\n20 PRINT A$\n30 GOTO 10\n' $'X\n' 0 $'? X\n? \n'
 check error $'10 PRINT "A";\n20 PRINT 1 / 0\n' '' 1 $'A\n?Division by zero in 20\n'
 check stop $'10 STOP\n' '' 0 $'Break in 10\n'

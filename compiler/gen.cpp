@@ -1472,8 +1472,9 @@ private:
     Val field_offset(const RecPlace &rp, const RecInfo::Field &f, const Expr &e) {
         Val off = rp.offset;
         if (f.count) {
-            Val i = convert(expr(*e.args[0]), kInt, e.args[0]->pos, "an index");
+            if (e.args.empty() || !e.args[0]) fail(e.pos, "a field's array takes an index");
             if (e.args.size() != 1) fail(e.pos, "a field's array has one dimension");
+            Val i = convert(expr(*e.args[0]), kInt, e.args[0]->pos, "an index");
             if (i.c) {
                 if (i.i < 0 || i.i >= f.count)
                     fail(e.args[0]->pos, "the index " + std::to_string(i.i) + " is outside 0 to " + std::to_string(f.count - 1));

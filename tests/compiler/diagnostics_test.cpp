@@ -38,6 +38,10 @@ const std::vector<Case> kCases = {
     {"x = 1\nConst c = x\n", {{2, 11, "a Const needs a value known before the program runs"}}},
     {"Type P\n a\nEndType\nDim p As P\np.b = 1\n", {{5, 3, "the record type P has no field 'b'"}}},
     {"Type P\n a\nEndType\nDim p As P\nx = p\n", {{5, 5, "'p' is a record: use its fields"}}},
+    // A field's array index that is itself wrong is one error, not a crash.
+    {"Type P\n h(4)\nEndType\nDim p As P\np.h(?) = 7\nx = p.h(1, 2)\n",
+     {{5, 3, "a field's array takes an index"}, {5, 5, "unexpected character '?'"},
+      {6, 7, "a field's array has one dimension"}}},
     {"Sub s()\nEnd Sub\nx = s()\n", {{3, 5, "the Sub 's' gives no value"}}},
     {"Function f(a)\n Return a\nEnd Function\nx = f(1, 2)\n", {{4, 5, "'f' takes 1 argument(s) but 2 are given"}}},
     {"Function f(a$)\n Return 1\nEnd Function\nx = f(2)\n", {{4, 7, "argument 1 is a number where a String is needed"}}},

@@ -412,11 +412,26 @@ private:
             if (arith_ref_) code_[arith_dst_] = dst.kind;
             code_[arith_dst_ + (arith_ref_ ? 1 : 0)] = dst.index;
             arith_end_ = SIZE_MAX;
+            if (!arith_ref_) step_in_place(arith_dst_ - 3);
             return;
         }
         emit(op::MOVE);
         emit_ref(dst);
         emit_ref(src);
+    }
+
+    // "x = x + 1" and "x = x - 1" on an Integer, the last instruction at
+    // `at`, become the VM's own step: one operand fewer to read.
+    void step_in_place(size_t at) {
+        int32_t opc = code_[at], a = code_[at + 1], b = code_[at + 2], d = code_[at + 3];
+        int32_t one = need(const_int(1)).index;
+        bool inc = opc == op::ADD_INT && ((a == d && b == one) || (a == one && b == d));
+        bool dec = opc == op::SUB_INT && a == d && b == one;
+        if (!inc && !dec) return;
+        code_.resize(at);
+        emit(inc ? op::INC : op::DEC);
+        emit(op::KIND_INT);
+        emit(d);
     }
 
     // v converted to type t (a new temporary when it changes).

@@ -120,15 +120,38 @@ inline void push_ref(const Frame &f, const int32_t *ref) {
     }
 }
 
+// Integers, the usual case, go straight to the stack while it has room;
+// anything else, and a full stack, take the one-entry path.
 [[gnu::noinline]] void do_save_locals(const Frame &f, const int32_t *list) {
-    for (int32_t i = 0; i < list[0]; ++i) push_ref(f, list + 1 + 2 * i);
+    QuorbProgram *p = f.program;
+    const int32_t count = list[0], n = p->stack_count;
+    int32_t i = 0;
+    if (count <= p->stack_capacity - n) {
+        QuorbStackEntry *s = p->stack + n;
+        for (; i < count && list[1 + 2 * i] == op::KIND_INT; ++i) {
+            s[i].kind = op::ENTRY_INT;
+            s[i].value = f.ints[list[2 + 2 * i]];
+        }
+        p->stack_count = n + i;
+    }
+    for (; i < count; ++i) push_ref(f, list + 1 + 2 * i);
 }
 
+// In reverse order of the save; integers from integer (or address) entries
+// come straight off the stack, the rest through the one-entry pops.
 [[gnu::noinline]] void do_restore_locals(const Frame &f, const int32_t *list) {
-    for (int32_t i = list[0] - 1; i >= 0; --i) {
+    QuorbProgram *p = f.program;
+    const QuorbStackEntry *s = p->stack;
+    int32_t i = list[0] - 1, n = p->stack_count;
+    for (; i >= 0 && n > 0 && list[1 + 2 * i] == op::KIND_INT &&
+           (s[n - 1].kind == op::ENTRY_INT || s[n - 1].kind == op::ENTRY_ADDRESS);
+         --i)
+        f.ints[list[2 + 2 * i]] = s[--n].value;
+    p->stack_count = n;
+    for (; i >= 0; --i) {
         int32_t kind = list[1 + 2 * i], index = list[2 + 2 * i];
-        if (kind == op::KIND_INT) f.ints[index] = stack_pop_int(f.program);
-        else if (kind == op::KIND_FLOAT) f.floats[index] = static_cast<float>(stack_pop_float(f.program));
+        if (kind == op::KIND_INT) f.ints[index] = stack_pop_int(p);
+        else if (kind == op::KIND_FLOAT) f.floats[index] = static_cast<float>(stack_pop_float(p));
     }
 }
 

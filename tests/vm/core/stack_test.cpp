@@ -227,6 +227,41 @@ TEST(Locals, SaveClearRestoreGivesBackTruncatedFloats) {
     EXPECT_EQ(vm.depth(), 0);
 }
 
+// Integer lists: a save that runs out of room keeps what fitted, first to
+// last; a restore that meets an entry it may not take stops taking there and
+// writes 0 to the rest, while an address entry is taken as an integer.
+TEST(Locals, IntegerListsAtTheStacksEdges) {
+    Vm vm(16, 4);
+    vm.set({{I(0), 1}, {I(1), 2}, {I(2), 3}});
+    VM_Stack_Push_Address(vm.p, 99);
+    Bytecode b;
+    Label list = b.label();
+    b.emit(op::SAVE_LOCALS, list).emit(HOST_STOP);
+    b.bind(list).vars({I(0), I(1), I(2), I(0)});
+    vm.run(b);
+    ASSERT_EQ(vm.depth(), 4);
+    EXPECT_EQ(vm.entry_value(1), 1);
+    EXPECT_EQ(vm.entry_value(2), 2);
+    EXPECT_EQ(vm.entry_value(3), 3);
+
+    Vm rv(16, 8);
+    rv.set({{I(0), 5}, {I(1), 5}, {I(2), 5}, {F(0), 4.0}});
+    Bytecode s;
+    s.emit(op::PUSH, F(0)).emit(HOST_STOP);
+    rv.run(s);  // a float entry at the bottom
+    VM_Stack_Push_Address(rv.p, 70);
+    Bytecode r;
+    Label rl = r.label();
+    r.emit(op::RESTORE_LOCALS, rl).emit(HOST_STOP);
+    r.bind(rl).vars({I(0), I(1), I(2)});
+    rv.run(r);
+    EXPECT_EQ(rv.i(2), 70);  // the address
+    EXPECT_EQ(rv.i(1), 0);   // the float entry is refused and stays
+    EXPECT_EQ(rv.i(0), 0);
+    ASSERT_EQ(rv.depth(), 1);
+    EXPECT_EQ(rv.entry_kind(0), op::ENTRY_FLOAT);
+}
+
 TEST(Locals, NonPositiveCountDoesNothing) {
     Vm vm;
     vm.set({{I(0), 7}});

@@ -90,7 +90,7 @@ public:
         setup_tables();
         records();
         // Run-time registers.
-        depth_ = new_int("depth");
+        calls_left_ = new_int("calls left");
         ret_int_ = new_int("result%");
         ret_float_ = new_float("result#");
         ret_string_ = new_string("result$", "");
@@ -141,7 +141,7 @@ private:
     std::unordered_map<std::string, Var> globals_;  // Global variables, top-level arrays, records and constants
     std::vector<Loop> loops_;
 
-    int32_t depth_ = 0, ret_int_ = 0, ret_float_ = 0, ret_string_ = 0, data_ptr_ = 0, data_table_ = 0;
+    int32_t calls_left_ = 0, ret_int_ = 0, ret_float_ = 0, ret_string_ = 0, data_ptr_ = 0, data_table_ = 0;
     std::unordered_map<int32_t, int32_t> int_consts_;
     std::unordered_map<uint32_t, int32_t> float_consts_;
     std::map<std::string, int32_t> string_consts_;
@@ -288,6 +288,18 @@ private:
         if (*used == pool->size()) pool->push_back(new_var(t, "temp"));
         return var_val(t, (*pool)[(*used)++]);
     }
+    // A temporary that no code reads any more (its one reader was folded
+    // away) is free again when it was the last one given out: a call after
+    // it does not find it in use.
+    void release(const Val &v) {
+        Scope &s = *scope_;
+        auto drop = [&](const std::vector<int32_t> &pool, size_t &used) {
+            if (used > 0 && pool[used - 1] == v.index) --used;
+        };
+        if (v.kind == op::KIND_FLOAT) drop(s.temp_float, s.used_float);
+        else if (v.kind == op::KIND_STRING) drop(s.temp_string, s.used_string);
+        else drop(s.temp_int, s.used_int);
+    }
     void free_temps() { scope_->used_int = scope_->used_float = scope_->used_string = 0; }
 
     // ---- emission ---------------------------------------------------------------
@@ -395,6 +407,7 @@ private:
             return v;
         code_.resize(code_.size() - 5);
         result_end_ = SIZE_MAX;
+        release(result_temp_);
         return result_reg_;
     }
 
@@ -412,6 +425,7 @@ private:
             if (arith_ref_) code_[arith_dst_] = dst.kind;
             code_[arith_dst_ + (arith_ref_ ? 1 : 0)] = dst.index;
             arith_end_ = SIZE_MAX;
+            release(src);
             if (!arith_ref_) step_in_place(arith_dst_ - 3);
             return;
         }
@@ -790,7 +804,7 @@ private:
         case Stmt::GOSUB: {
             if (func_) fail(s.pos, "Gosub belongs to the main program", "call a Sub instead");
             int l = label(s.targets[0], s.pos);
-            gosub_check();
+            call_check(s.pos);
             emit(op::GOSUB);
             emit_target(l);
             return;
@@ -812,7 +826,7 @@ private:
                 jump(after);
                 for (size_t i = 0; i < targets.size(); ++i) {
                     place(calls[i]);
-                    gosub_check();
+                    call_check(s.pos);
                     emit(op::GOSUB);
                     emit_target(targets[i]);
                     jump(after);
@@ -883,21 +897,24 @@ private:
         }
     }
 
-    void gosub_check() {
-        // A Gosub that never returns fills the VM stack: stop before it does.
-        arith(op::ADD_INT, var_val(kInt, depth_), var_val(kInt, depth_), const_int(1));
-        depth_check();
+    // A call that can nest without bound (a Gosub, a call of a procedure
+    // that can recurse) takes one from `calls left` and stops the run with
+    // "runaway recursion" when none is left, before the VM stack can fill:
+    // an uncounted subtraction and test. The stop itself is placed after
+    // all the code (finish()), with the call's line.
+    void call_check(Pos p) {
+        arith(op::SUB_INT, var_val(kInt, calls_left_), var_val(kInt, calls_left_), const_int(1));
+        int stop = new_label();
+        emit(op::JUMP_IF_ZERO);
+        emit_ref(var_val(kInt, calls_left_));
+        emit_target(stop);
+        runaway_stops_.push_back({stop, p});
     }
-    void depth_check() {
-        int ok = new_label();
-        emit(op::JUMP_IF_LT);
-        emit_ref(var_val(kInt, depth_));
-        emit_ref(const_int(kStackCapacity - 256 - static_cast<int32_t>(funcs_.size())));
-        emit_target(ok);
-        emit(host::HOST_FAIL);
-        emit_ref(const_int(kFailRecursion));
-        place(ok);
-    }
+    void call_done() { arith(op::ADD_INT, var_val(kInt, calls_left_), var_val(kInt, calls_left_), const_int(1)); }
+    std::vector<std::pair<int, Pos>> runaway_stops_;
+    // The most VM stack entries one counted call takes: 1 for its return
+    // location, plus the Integers a recursive procedure saves.
+    int32_t largest_frame_ = 1;
 
     int label(const std::string &name, Pos p) {
         auto it = scope_->labels.find(name);
@@ -943,7 +960,7 @@ private:
             return;
         }
         if (!s.exprs.empty()) fail(s.pos, "Return with a value belongs in a Function");
-        arith(op::SUB_INT, var_val(kInt, depth_), var_val(kInt, depth_), const_int(1));
+        call_done();
         emit(op::RETURN);
     }
 
@@ -2157,6 +2174,7 @@ private:
         func_ = &f;
         loops_.clear();
         prepare_params(f);
+        const Mark start = mark();
         collect_labels(d.body, scope);
         pos_ = d.pos;
         // Parameters are the procedure's own variables.
@@ -2179,10 +2197,12 @@ private:
         }
         result_direct_ = d.is_function && !names_self(d.body, f.key);
         if (d.is_function) result_var_ = new_var(f.result, d.name);
-        // The body first, then the way out, then the way in (which jumps to
-        // the body): the lists of variables to save and clear are known by
-        // then, and an empty one costs nothing.
+        // The body first, then the way out, then the way in: the lists of
+        // variables to save and clear are known by then, and an empty one
+        // costs nothing. The way in is then moved ahead of the body, into
+        // which it runs.
         int body = new_label();
+        const size_t body_at = code_.size();
         place(body);
         line_entry(d.pos);
         exit_label_ = new_label();
@@ -2245,20 +2265,17 @@ private:
             emit(opcode);
             emit_list(l);
         };
-        int32_t frame = 1 + static_cast<int32_t>(saved_ints.size());
         if (f.recursive) {
+            largest_frame_ = std::max(largest_frame_, 1 + static_cast<int32_t>(saved_ints.size()));
             list_op(op::RESTORE_LOCALS, saved_ints);
             list_op(host::HOST_UNSPILL, spilled);
-            arith(op::SUB_INT, var_val(kInt, depth_), var_val(kInt, depth_), const_int(frame));
+            call_done();
         }
         emit(op::RETURN);
-        size_t entry_at = code_.size();
-        place(f.entry);
+        const size_t entry_at = code_.size();
         line_entry(d.pos);
         if (f.recursive) {
-            // depth += frame; stop before the VM stack would overflow.
-            arith(op::ADD_INT, var_val(kInt, depth_), var_val(kInt, depth_), const_int(frame));
-            depth_check();
+            call_check(d.pos);
             list_op(op::SAVE_LOCALS, saved_ints);
             list_op(host::HOST_SPILL, spilled);
         }
@@ -2275,15 +2292,52 @@ private:
                 Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
                 move(var_val(pt, f.params[i]), var_val(pt, f.inbox[i]));
             }
-        if (code_.size() == entry_at) {
-            labels_[static_cast<size_t>(f.entry)] = labels_[static_cast<size_t>(body)];  // nothing to do on the way in
-            if (!out_.lines.empty() && out_.lines.back().offset == static_cast<int32_t>(entry_at)) out_.lines.pop_back();
-        } else {
-            jump(body);
-        }
+        move_ahead(start, body_at, entry_at, d.pos);
+        labels_[static_cast<size_t>(f.entry)] = static_cast<int32_t>(body_at);
         warn_unused(scope);
         func_ = nullptr;
         scope_ = &main_;
+    }
+
+    // How much of each table a procedure's code began at.
+    struct Mark {
+        size_t labels, fixups, lists, restores;
+    };
+    Mark mark() const { return {labels_.size(), fixups_.size(), list_fixups_.size(), restore_fixups_.size()}; }
+
+    // Moves the code from `from` to the end ahead of the code from `to`,
+    // with every label, fixup and line entry made since `m` that points into
+    // either part. The line entries keep their offset order; the moved part
+    // starts with an entry for `p`.
+    void move_ahead(const Mark &m, size_t to, size_t from, Pos p) {
+        const size_t end = code_.size(), ahead = end - from, behind = from - to;
+        if (ahead == 0) {  // nothing to do on the way in: entered at `to`
+            while (!out_.lines.empty() && static_cast<size_t>(out_.lines.back().offset) >= from) out_.lines.pop_back();
+            return;
+        }
+        auto shift = [&](size_t x) { return x >= from ? x - behind : x >= to ? x + ahead : x; };
+        std::rotate(code_.begin() + static_cast<std::ptrdiff_t>(to), code_.begin() + static_cast<std::ptrdiff_t>(from), code_.end());
+        for (size_t l = m.labels; l < labels_.size(); ++l)
+            if (labels_[l] >= 0) labels_[l] = static_cast<int32_t>(shift(static_cast<size_t>(labels_[l])));
+        for (size_t i = m.fixups; i < fixups_.size(); ++i) fixups_[i].at = shift(fixups_[i].at);
+        for (size_t i = m.lists; i < list_fixups_.size(); ++i) list_fixups_[i].first = shift(list_fixups_[i].first);
+        for (size_t i = m.restores; i < restore_fixups_.size(); ++i) restore_fixups_[i].second = shift(restore_fixups_[i].second);
+        size_t first = out_.lines.size();
+        while (first > 0 && static_cast<size_t>(out_.lines[first - 1].offset) >= to) --first;
+        std::vector<LineEntry> moved{{static_cast<int32_t>(to), p.file, p.line}}, stayed;
+        for (size_t i = first; i < out_.lines.size(); ++i) {
+            LineEntry e = out_.lines[i];
+            e.offset = static_cast<int32_t>(shift(static_cast<size_t>(e.offset)));
+            if (static_cast<size_t>(out_.lines[i].offset) < from) stayed.push_back(e);
+            else if (e.offset == moved[0].offset) moved[0] = e;
+            else moved.push_back(e);
+        }
+        out_.lines.resize(first);
+        out_.lines.insert(out_.lines.end(), moved.begin(), moved.end());
+        out_.lines.insert(out_.lines.end(), stayed.begin(), stayed.end());
+        // Nothing emitted before the move may be merged with what follows.
+        arith_end_ = result_end_ = last_jump_ = placed_at_ = SIZE_MAX;
+        placed_here_.clear();
     }
 
     void warn_unused(const Scope &s) {
@@ -2298,6 +2352,21 @@ private:
     }
 
     void finish() {
+        // The runaway stops after the code, each with its call's line.
+        for (auto &[stop, p] : runaway_stops_) {
+            place(stop);
+            line_entry(p);
+            emit(host::HOST_FAIL);
+            emit_ref(const_int(kFailRecursion));
+        }
+        // The stack holds the deepest chain of counted calls, plus a margin
+        // for the calls that cannot nest (each procedure that cannot recurse
+        // is at most once in any chain) and the host's own use.
+        const int64_t margin = 256 + static_cast<int64_t>(funcs_.size());
+        const int64_t capacity =
+            std::max<int64_t>(kStackCapacity, std::min<int64_t>(kLeastCallDepth * largest_frame_ + margin, kMostStackCapacity));
+        out_.stack_capacity = static_cast<int32_t>(capacity);
+        out_.int_init[static_cast<size_t>(calls_left_)] = static_cast<int32_t>((capacity - margin) / largest_frame_);
         // Data table and variable lists after the code.
         int32_t data_at = static_cast<int32_t>(code_.size());
         emit(static_cast<int32_t>(data_.size()));

@@ -53,6 +53,16 @@ const Case kCases[] = {
                            "Function twice$(s$)\n twice$ = s$ + s$\nEnd Function\nPrint twice$(\"ab\")\n",
      "sum5\nabab\n"},
     {"recursion with integers", "Function fib(n)\n If n < 2 Then Return n\n Return fib(n - 1) + fib(n - 2)\nEnd Function\nPrint fib(20)\n", "6765\n"},
+    // A large frame makes the VM stack larger: the chain may still go 16,384
+    // calls deep. Mutual recursion is recursion too.
+    {"recursion goes 16,000 calls deep whatever its frame",
+     "Function d(n)\n Dim a, b, c, e, f, g, h, k, m, p, q, r\n a = n: b = n: c = n: e = n: f = n: g = n\n"
+     " h = n: k = n: m = n: p = n: q = n: r = n\n If n = 0 Then Return 0\n"
+     " Return d(n - 1) + 1 + a + b + c + e + f + g + h + k + m + p + q + r - 12 * n\nEnd Function\n"
+     "Function odd(n)\n If n = 0 Then Return 0\n Return even(n - 1)\nEnd Function\n"
+     "Function even(n)\n If n = 0 Then Return 1\n Return odd(n - 1)\nEnd Function\n"
+     "Print d(16000); odd(15001); even(15001)\n",
+     "1600010\n"},
     {"recursion keeps floats, strings and locals exactly",
      "Function f#(x#, depth)\n Local y# = x# * 1.5\n Local s$ = \"<\" + Str$(depth)\n If depth = 0 Then Return y#\n r# = f#(x# + 0.25, depth - 1)\n"
      " acc$ = acc$ + s$\n Return r# + y# + 0.125\nEnd Function\nGlobal acc$\nPrint f#(0.1, 3)\nPrint acc$\n",
@@ -141,6 +151,9 @@ const Failure kFailures[] = {
     {"Type T\n v(2)\nEndType\nDim t As T\ni = 3\nt.v(i) = 1\n", "6: run-time error: index 3 is outside the field's bounds 0 to 2", ""},
     {"Type T\n a\nEndType\nIf 0 Then\n Dim t As T\nEndIf\nt.a = 1\n", "7: run-time error: a record field is used, but the record was never made", ""},
     {"Function down(n)\n Return down(n + 1)\nEnd Function\nPrint down(1)\n", "1: run-time error: runaway recursion", ""},
+    {"Print 1\nFunction a(n)\n Return b(n) + 1\nEnd Function\nFunction b(n)\n Return a(n)\nEnd Function\nPrint a(1)\n",
+     "2: run-time error: runaway recursion", "1\n"},
+    {"Print 1\nagain:\nGosub again\n", "3: run-time error: runaway recursion", "1\n"},
     {"ch = OpenRead(\"no such file.txt\")\n", "1: run-time error: cannot open the file 'no such file.txt'", ""},
     {"Read a\n", "1: run-time error: Read has run out of Data", ""},
     {"Dim a(300000000)\n", "1: run-time error: out of memory", ""},

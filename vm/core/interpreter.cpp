@@ -120,9 +120,11 @@ inline void push_ref(const Frame &f, const int32_t *ref) {
     }
 }
 
-// Integers, the usual case, go straight to the stack while it has room;
-// anything else, and a full stack, take the one-entry path.
-[[gnu::noinline]] void do_save_locals(const Frame &f, const int32_t *list) {
+// Saving and restoring locals: integers, the usual case, go straight to and
+// from the stack in the handler itself (inline); the first entry that is
+// not one, and a stack without room, hand the rest of the list to the
+// one-entry path.
+[[gnu::always_inline]] inline int32_t save_ints(const Frame &f, const int32_t *list) {
     QuorbProgram *p = f.program;
     const int32_t count = list[0], n = p->stack_count;
     int32_t i = 0;
@@ -134,12 +136,15 @@ inline void push_ref(const Frame &f, const int32_t *ref) {
         }
         p->stack_count = n + i;
     }
-    for (; i < count; ++i) push_ref(f, list + 1 + 2 * i);
+    return i;
+}
+[[gnu::noinline]] void save_rest(const Frame &f, const int32_t *list, int32_t i) {
+    for (; i < list[0]; ++i) push_ref(f, list + 1 + 2 * i);
 }
 
-// In reverse order of the save; integers from integer (or address) entries
-// come straight off the stack, the rest through the one-entry pops.
-[[gnu::noinline]] void do_restore_locals(const Frame &f, const int32_t *list) {
+// In reverse order of the save; integers from integer (or address) entries.
+// Returns the index of the first item left, or -1.
+[[gnu::always_inline]] inline int32_t restore_ints(const Frame &f, const int32_t *list) {
     QuorbProgram *p = f.program;
     const QuorbStackEntry *s = p->stack;
     int32_t i = list[0] - 1, n = p->stack_count;
@@ -148,10 +153,13 @@ inline void push_ref(const Frame &f, const int32_t *ref) {
          --i)
         f.ints[list[2 + 2 * i]] = s[--n].value;
     p->stack_count = n;
+    return i;
+}
+[[gnu::noinline]] void restore_rest(const Frame &f, const int32_t *list, int32_t i) {
     for (; i >= 0; --i) {
         int32_t kind = list[1 + 2 * i], index = list[2 + 2 * i];
-        if (kind == op::KIND_INT) f.ints[index] = stack_pop_int(p);
-        else if (kind == op::KIND_FLOAT) f.floats[index] = static_cast<float>(stack_pop_float(p));
+        if (kind == op::KIND_INT) f.ints[index] = stack_pop_int(f.program);
+        else if (kind == op::KIND_FLOAT) f.floats[index] = static_cast<float>(stack_pop_float(f.program));
     }
 }
 
@@ -458,14 +466,20 @@ QUORB_API(int32_t) VM_Execute(QuorbProgram *program, int32_t start, int32_t budg
             do_clear_locals(frame, code + pc[1]);
             pc += 2;
             COUNTED;
-        L_SAVE_LOCALS:
-            do_save_locals(frame, code + pc[1]);
+        L_SAVE_LOCALS: {
+            const int32_t *list = code + pc[1];
+            int32_t done = save_ints(frame, list);
+            if (__builtin_expect(done < list[0], 0)) save_rest(frame, list, done);
             pc += 2;
             COUNTED;
-        L_RESTORE_LOCALS:
-            do_restore_locals(frame, code + pc[1]);
+        }
+        L_RESTORE_LOCALS: {
+            const int32_t *list = code + pc[1];
+            int32_t left = restore_ints(frame, list);
+            if (__builtin_expect(left >= 0, 0)) restore_rest(frame, list, left);
             pc += 2;
             COUNTED;
+        }
 
 #undef IS_INT
 #undef AS_INT

@@ -3,6 +3,7 @@
 // runs on the VM (through the runner, headless) within a budget of slices.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::istringstream in("1, 2, 3\n");
     quorb::host::RunOptions options;
     options.input = &in;
-    options.slice_limit = 2000;
+    // About 4 * 10^7 counted instructions, whatever the program's slice.
+    options.slice_limit = std::max<int32_t>(1, 40000000 / std::max<int32_t>(1, image.slice_budget));
     quorb::host::RunReport report = quorb::host::run(image, out, options);
     // A run ends, stops on a run-time error naming its line, or runs out of slices.
     FUZZ_EXPECT(report.ended || !report.error.empty());

@@ -211,11 +211,9 @@ int32_t ClassicMachine::execute(QuorbProgram *p, const std::vector<int32_t> &str
     case HOST_C_GET: {
         // destination, array, line, count, subscripts
         line = integer(at + 5);
-        int32_t n = word(at + 7);
-        go = at + 8 + 2 * n;
         Array *a;
         size_t k;
-        e = element(integer(at + 3), at + 8, n, true, a, k);
+        e = element(at + 3, at + 7, go, a, k);
         if (e != Error::NONE) break;
         switch (integer(at + 3) % 3) {
         case 0: put_number(at + 1, a->f[k]); break;
@@ -227,11 +225,9 @@ int32_t ClassicMachine::execute(QuorbProgram *p, const std::vector<int32_t> &str
     case HOST_C_SET: {
         // array, line, value, count, subscripts
         line = integer(at + 3);
-        int32_t n = word(at + 7);
-        go = at + 8 + 2 * n;
         Array *a;
         size_t k;
-        e = element(integer(at + 1), at + 8, n, true, a, k);
+        e = element(at + 1, at + 7, go, a, k);
         if (e != Error::NONE) break;
         switch (integer(at + 1) % 3) {
         case 0: a->f[k] = number(at + 5); break;
@@ -320,12 +316,15 @@ Error ClassicMachine::dim(int32_t id, const std::vector<int32_t> &bounds) {
     return Error::NONE;
 }
 
-// The element named by the n subscripts at `at`; an array used before any
-// Dim is made with 0 to 10 in each of its dimensions.
-Error ClassicMachine::element(int32_t id, int32_t at, int32_t n, bool make, Array *&array, size_t &k) {
+// The element an instruction names: the array at word `array_at`, the
+// subscript count at `count_at` and the subscripts after it (`go` is the
+// next instruction). An array used before any Dim is made with 0 to 10 in
+// each of its dimensions.
+Error ClassicMachine::element(int32_t array_at, int32_t count_at, int32_t &go, Array *&array, size_t &k) {
+    const int32_t id = integer(array_at), n = word(count_at), at = count_at + 1;
+    go = at + 2 * n;
     auto it = arrays_.find(id);
     if (it == arrays_.end()) {
-        if (!make) return Error::SUBSCRIPT_OUT_OF_RANGE;
         if (Error e = dim(id, std::vector<int32_t>(static_cast<size_t>(n), kDefaultBound)); e != Error::NONE)
             return e;
         it = arrays_.find(id);

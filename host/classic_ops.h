@@ -62,7 +62,7 @@ private:
 
     classic::Error next(int32_t at, int32_t &go);
     classic::Error function(int32_t at);
-    classic::Error element(int32_t id, int32_t at, int32_t n, bool make, Array *&array, size_t &k);
+    classic::Error element(int32_t array_at, int32_t count_at, int32_t &go, Array *&array, size_t &k);
     classic::Error dim(int32_t id, const std::vector<int32_t> &bounds);
 
     classic::Console console_;

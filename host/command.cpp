@@ -70,6 +70,40 @@ std::string in_quotes(const std::string &s) { return "'" + printable(s, 80) + "'
 
 bool is_option(const std::string &a) { return a.size() > 1 && a[0] == '-'; }
 
+// One option of a subcommand: a flag, or one that takes a value (which may
+// not be empty).
+struct Option {
+    const char *name, *alias;  // alias may be null
+    std::string *value;        // null for a flag
+    bool *flag;
+    const char *needs;  // the usage message when the value is missing
+};
+
+// A subcommand's command line: its options and the one program file. The
+// usage message for what is wrong, or "".
+std::string read_command_line(const std::vector<std::string> &args, const std::vector<Option> &options,
+                              std::string &path) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        const Option *o = nullptr;
+        for (const Option &c : options)
+            if (a == c.name || (c.alias && a == c.alias)) o = &c;
+        if (o && o->value) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return o->needs;
+            *o->value = args[++i];
+        } else if (o) {
+            *o->flag = true;
+        } else if (is_option(a)) {
+            return "unknown option " + in_quotes(a);
+        } else if (path.empty()) {
+            path = a;
+        } else {
+            return "one program at a time (" + in_quotes(a) + " is one too many)";
+        }
+    }
+    return path.empty() ? "no program file given" : "";
+}
+
 // A picture can go to path: its folder exists, and a file can be made there.
 // Checked before the run, so that a long run is not lost at its end.
 bool picture_path_ok(const std::string &path, std::string &why) {
@@ -119,42 +153,24 @@ std::string where(const ProgramImage &image, const std::string &name, int32_t of
 int run_command(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     Usage usage{err, "run"};
     RunOptions options;
-    std::string path, picture;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        auto value = [&](std::string &v) {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--trace") {
-            options.trace = true;
-        } else if (a == "--echo") {
-            options.echo_input = true;
-        } else if (a == "--show-fps") {
-            options.show_rate = true;
-        } else if (a == "--record" || a == "--replay") {
-            std::string &file = a == "--record" ? options.record : options.replay;
-            if (!value(file) || file.empty()) return usage(a + " needs the recording's file");
-        } else if (a == "--png") {
-            if (!value(picture) || picture.empty()) return usage("--png needs the picture file to write");
-        } else if (a == "--frames") {
-            if (!value(v)) return usage("--frames needs a number of frames");
-            int32_t n = 0;
-            auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1)
-                return usage("--frames needs a whole number above 0, not " + in_quotes(v));
-            options.frames = n;
-        } else if (is_option(a)) {
-            return usage("unknown option " + in_quotes(a));
-        } else if (path.empty()) {
-            path = a;
-        } else {
-            return usage("one program at a time (" + in_quotes(a) + " is one too many)");
-        }
+    std::string path, picture, frames;
+    const std::string bad = read_command_line(args, {
+        {"--trace", nullptr, nullptr, &options.trace, ""},
+        {"--echo", nullptr, nullptr, &options.echo_input, ""},
+        {"--show-fps", nullptr, nullptr, &options.show_rate, ""},
+        {"--record", nullptr, &options.record, nullptr, "--record needs the recording's file"},
+        {"--replay", nullptr, &options.replay, nullptr, "--replay needs the recording's file"},
+        {"--png", nullptr, &picture, nullptr, "--png needs the picture file to write"},
+        {"--frames", nullptr, &frames, nullptr, "--frames needs a number of frames"},
+    }, path);
+    if (!bad.empty()) return usage(bad);
+    if (!frames.empty()) {
+        int32_t n = 0;
+        auto r = std::from_chars(frames.data(), frames.data() + frames.size(), n);
+        if (r.ec != std::errc() || r.ptr != frames.data() + frames.size() || n < 1)
+            return usage("--frames needs a whole number above 0, not " + in_quotes(frames));
+        options.frames = n;
     }
-    if (path.empty()) return usage("no program file given");
     if (!options.record.empty() && !options.replay.empty()) return usage("--record and --replay exclude each other");
     if (!picture.empty()) {
         std::string why;
@@ -252,20 +268,9 @@ int run_command(const std::vector<std::string> &args, std::ostream &out, std::os
 int build_command(const std::vector<std::string> &args, std::ostream &, std::ostream &err) {
     Usage usage{err, "build"};
     std::string path, output;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "-o" || a == "--output") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return usage("-o needs the file to write");
-            output = args[++i];
-        } else if (is_option(a)) {
-            return usage("unknown option " + in_quotes(a));
-        } else if (path.empty()) {
-            path = a;
-        } else {
-            return usage("one program at a time (" + in_quotes(a) + " is one too many)");
-        }
-    }
-    if (path.empty()) return usage("no program file given");
+    const std::string bad =
+        read_command_line(args, {{"--output", "-o", &output, nullptr, "-o needs the file to write"}}, path);
+    if (!bad.empty()) return usage(bad);
     if (output.empty()) return usage("no output file given (-o OUT)");
     std::error_code ec;
     if (fs::equivalent(path, output, ec)) return usage("the output would overwrite the program itself");
@@ -295,12 +300,8 @@ int build_command(const std::vector<std::string> &args, std::ostream &, std::ost
 int check_command(const std::vector<std::string> &args, std::ostream &, std::ostream &err) {
     Usage usage{err, "check"};
     std::string path;
-    for (const std::string &a : args) {
-        if (is_option(a)) return usage("unknown option " + in_quotes(a));
-        if (!path.empty()) return usage("one program at a time (" + in_quotes(a) + " is one too many)");
-        path = a;
-    }
-    if (path.empty()) return usage("no program file given");
+    const std::string bad = read_command_line(args, {}, path);
+    if (!bad.empty()) return usage(bad);
     ProgramImage program;
     LoadResult loaded = load_program(path, program, err);
     return loaded == LoadResult::OK ? EXIT_OK : load_status(loaded);
@@ -309,23 +310,11 @@ int check_command(const std::vector<std::string> &args, std::ostream &, std::ost
 int web_command(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     Usage usage{err, "web"};
     std::string path, output, runtime;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "-o" || a == "--output") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return usage("-o needs the folder to write the page into");
-            output = args[++i];
-        } else if (a == "--runtime") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return usage("--runtime needs the runner's page folder");
-            runtime = args[++i];
-        } else if (is_option(a)) {
-            return usage("unknown option " + in_quotes(a));
-        } else if (path.empty()) {
-            path = a;
-        } else {
-            return usage("one program at a time (" + in_quotes(a) + " is one too many)");
-        }
-    }
-    if (path.empty()) return usage("no program file given");
+    const std::string bad = read_command_line(args, {
+        {"--output", "-o", &output, nullptr, "-o needs the folder to write the page into"},
+        {"--runtime", nullptr, &runtime, nullptr, "--runtime needs the runner's page folder"},
+    }, path);
+    if (!bad.empty()) return usage(bad);
     if (output.empty()) return usage("no output folder given (-o DIR)");
     // A program with errors makes no page: the errors are said here, where
     // they can be fixed.

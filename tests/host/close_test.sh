@@ -11,14 +11,6 @@ x_close=$2
 . "$(dirname "$0")/setup.sh" "$1" "$3" run.out
 shift 3
 
-start() {
-    "$@" "$program" > run.out 2>&1 &
-    host=$!
-    id=
-    for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
-    [ -n "$id" ] || { kill $host; fail "no window"; }
-    sleep 1
-}
 ends() {  # WHAT STATUS
     for _ in $(seq 40); do kill -0 $host 2>/dev/null || break; sleep 0.1; done
     if kill -0 $host 2>/dev/null; then kill -9 $host; fail "$1 did not end the run"; fi
@@ -30,7 +22,7 @@ ends() {  # WHAT STATUS
     ! grep -q 'X Error' run.out || fail "$1: an X error"
 }
 
-start "$@"
+start_in_window "$@"
 "$x_close" "$title"
 ends "the close button" 0
 grep -q 'stopped: the window was closed' run.out || fail "not closed by the button"
@@ -39,11 +31,11 @@ grep -q 'stopped: the window was closed' run.out || fail "not closed by the butt
 # window as it was, and a signal to a Windows program is no Ctrl-C.)
 case "$*" in *wine-run*) windows=1 ;; *) windows= ;; esac
 if [ -z "$windows" ]; then
-    start "$@"
+    start_in_window "$@"
     xdotool windowclose "$id" 2>/dev/null
     ends "destroying the window" 0
 
-    start "$@"
+    start_in_window "$@"
     kill -INT $host
     ends "Ctrl-C in a window" 130
     grep -q 'stopped: interrupted' run.out || fail "not interrupted"

@@ -11,11 +11,7 @@ x_close=$2
 . "$(dirname "$0")/setup.sh" "$1" "$3" run.out
 shift 3
 
-"$@" "$program" > run.out 2>&1 &
-host=$!
-for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
-[ -n "${id:-}" ] || { kill $host; fail "no window"; }
-sleep 1
+start_in_window "$@"
 xdotool windowfocus "$id" 2>/dev/null; sleep 1  # (Wine takes its time to activate a window)
 xdotool mousemove --window "$id" 100 80; sleep 0.3
 xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3

@@ -11,11 +11,7 @@ x_close=$2
 . "$(dirname "$0")/setup.sh" "$1" "$3" run.out
 shift 3
 
-"$@" "$program" > run.out 2>&1 &
-host=$!
-for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
-[ -n "${id:-}" ] || { kill $host; fail "no window"; }
-sleep 1
+start_in_window "$@"
 # The program moved its window's top-left corner to 40, 30 with the window
 # commands: the X window (the client area, under Wine inside the frame
 # Wine draws) starts there or just inside.

@@ -13,8 +13,7 @@ shift 3
 for frames in 90 160; do
     "$@" --frames $frames --record play_$frames.rec "$program" > window.out 2>&1 &
     host=$!
-    for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
-    [ -n "${id:-}" ] || { kill $host; fail "no window"; }
+    find_window "$title" || { kill $host; fail "no window"; }
     xdotool windowfocus "$id" 2>/dev/null; sleep 0.5
     xdotool mousemove --window "$id" 100 300; sleep 0.3
     xdotool mousemove --window "$id" 420 360; sleep 0.2

@@ -50,8 +50,7 @@ window_run() {  # TITLE SETUP HOST...
     shift 2
     "$@" "$title" > "$title.out" 2>&1 &
     local host=$! id=
-    for _ in $(seq 600); do id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
-    [ -n "$id" ] || { kill $host; fail "$title: no window"; }
+    find_window "$title" || { kill $host; fail "$title: no window"; }
     sleep 1
     $setup "$id"
     sleep 1

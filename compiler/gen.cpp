@@ -720,9 +720,10 @@ private:
     }
 
     // ---- statements -------------------------------------------------------------
-    void block(const Block &b) {
+    void block(const Block &b, size_t from = 0) {
         bool dead = false, warned = false;
-        for (const StmtP &s : b) {
+        for (size_t i = from; i < b.size(); ++i) {
+            const StmtP &s = b[i];
             if (s->k == Stmt::LABEL) dead = false;
             else if (dead && !warned && s->k != Stmt::DATA) {
                 warning(s->pos, "this code is never reached");
@@ -2206,7 +2207,8 @@ private:
         place(body);
         line_entry(d.pos);
         exit_label_ = new_label();
-        block(d.body);
+        const Stmt *guard = leading_guard(f);
+        block(d.body, guard ? 1 : 0);
         pos_ = d.pos;
         if (result_direct_) {
             bool ends_in_return = !d.body.empty() && d.body.back()->k == Stmt::RETURN;
@@ -2276,6 +2278,7 @@ private:
         line_entry(d.pos);
         if (f.recursive) {
             call_check(d.pos);
+            if (guard) guard_on_the_way_in(f, *guard, scope);
             list_op(op::SAVE_LOCALS, saved_ints);
             list_op(host::HOST_SPILL, spilled);
         }
@@ -2297,6 +2300,77 @@ private:
         warn_unused(scope);
         func_ = nullptr;
         scope_ = &main_;
+    }
+
+    // A recursive procedure that starts with "If test Then Return value",
+    // where the test and the value read only its parameters, globals and
+    // constants (no call, no local, no array or field), makes that test on
+    // the way in, before anything is saved: the calls that end there save,
+    // clear and restore nothing.
+    const Stmt *leading_guard(const Func &f) const {
+        const Function &d = *f.def;
+        if (!f.recursive || d.body.empty() || (d.is_function && !result_direct_)) return nullptr;
+        const Stmt &s = *d.body[0];
+        if (s.k != Stmt::IF || s.conds.size() != 1 || s.blocks.size() != 1 || s.has_else) return nullptr;
+        const Block &then = s.blocks[0];
+        if (then.size() != 1 || then[0]->k != Stmt::RETURN || then[0]->exprs.size() > (d.is_function ? 1u : 0u))
+            return nullptr;
+        std::function<bool(const Expr &)> plain = [&](const Expr &e) {
+            switch (e.k) {
+            case Expr::INT:
+            case Expr::FLOAT:
+            case Expr::STRING: return true;
+            case Expr::NAME: {
+                if (e.has_args) return false;
+                const std::string key = lower(e.name);
+                return key != f.key && (scope_->vars.count(key) || globals_.count(key) || constants_.count(key));
+            }
+            case Expr::UNARY:
+            case Expr::BINARY:
+                for (const ExprP &a : e.args)
+                    if (!a || !plain(*a)) return false;
+                return true;
+            default: return false;
+            }
+        };
+        if (!plain(*s.conds[0])) return nullptr;
+        for (const ExprP &e : then[0]->exprs)
+            if (!plain(*e)) return nullptr;
+        return &s;
+    }
+
+    // The guard, on the way in: the parameters are read from the variables
+    // the caller filled, and the temporaries are the ones no call finds in
+    // use (an outer activation's are not saved yet).
+    void guard_on_the_way_in(const Func &f, const Stmt &guard, Scope &scope) {
+        std::vector<std::pair<Var *, int32_t>> renamed;
+        for (size_t i = 0; i < f.params.size(); ++i) {
+            auto it = scope.vars.find(lower(f.def->params[i].name));
+            if (it == scope.vars.end() || it->second.index != f.params[i] || it->second.kind != Var::SCALAR) continue;
+            renamed.push_back({&it->second, it->second.index});
+            it->second.index = f.inbox[i];
+        }
+        scope.used_int = scope.live_int, scope.used_float = scope.live_float, scope.used_string = scope.live_string;
+        pos_ = guard.pos;
+        line_entry(guard.pos);
+        int go_on = new_label();
+        try {
+            cond_jump(*guard.conds[0], go_on, false);
+            const Stmt &r = *guard.blocks[0][0];
+            if (!r.exprs.empty()) {
+                Val v = convert(expr(*r.exprs[0]), f.result, r.exprs[0]->pos, "the returned value");
+                move(var_val(f.result, result_reg(f)), v);
+            } else if (f.def->is_function) {
+                move(var_val(f.result, result_reg(f)), zero_of(f.result));
+            }
+            call_done();
+            emit(op::RETURN);
+        } catch (Bail &) {
+        }
+        place(go_on);
+        for (auto &[v, index] : renamed) v->index = index;
+        free_temps();
+        pos_ = f.def->pos;
     }
 
     // How much of each table a procedure's code began at.

@@ -63,6 +63,16 @@ const Case kCases[] = {
      "Function even(n)\n If n = 0 Then Return 1\n Return odd(n - 1)\nEnd Function\n"
      "Print d(16000); odd(15001); even(15001)\n",
      "1600010\n"},
+    // A leading "If ... Then Return ..." is tested before anything is saved:
+    // its temporaries must not be the ones a caller holds across a call.
+    {"recursion with a test on the way in",
+     "Global calls\nFunction h(n)\n If n * n - n <= 0 Then Return n * 3 + 1\n calls = calls + 1\n"
+     " Return n * 3 + h(n - 1) * 2 - h(n - 2)\nEnd Function\n"
+     "Function half#(n, s$)\n If n < 1 Or s$ = \"\" Then Return n\n Return half#(n - 1, Mid$(s$, 2)) / 2 + 0.5\nEnd Function\n"
+     "Sub count(n)\n If n = 0 Then Return\n calls = calls + 1\n count n - 1\nEnd Sub\n"
+     "For k = 0 To 9: Print h(k); \" \";: Next\nPrint\nPrint calls\ncalls = 0\ncount 5\nPrint calls\n"
+     "Print half#(3, \"abcd\")\nPrint half#(3, \"ab\")\n",
+     "1 4 13 31 61 106 169 253 361 496 \n133\n5\n0.875\n1\n"},
     {"recursion keeps floats, strings and locals exactly",
      "Function f#(x#, depth)\n Local y# = x# * 1.5\n Local s$ = \"<\" + Str$(depth)\n If depth = 0 Then Return y#\n r# = f#(x# + 0.25, depth - 1)\n"
      " acc$ = acc$ + s$\n Return r# + y# + 0.125\nEnd Function\nGlobal acc$\nPrint f#(0.1, 3)\nPrint acc$\n",

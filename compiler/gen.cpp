@@ -2245,6 +2245,15 @@ private:
             for (auto &p : scope.vars)
                 if (p.second.kind == Var::ARRAY || (p.second.kind == Var::RECORD && !params.count(p.second.index)))
                     banks.insert(p.second.index);
+        // One that can recurse makes its own each call, and frees them on
+        // the way out (its caller's come back with the restore).
+        std::vector<std::pair<int32_t, int32_t>> owned;
+        if (f.recursive) {
+            for (auto &p : scope.vars)
+                if ((p.second.kind == Var::ARRAY || p.second.kind == Var::RECORD) && !params.count(p.second.index))
+                    owned.push_back({p.second.kind == Var::ARRAY ? op::KIND_INT : op::KIND_FLOAT, p.second.index});
+            std::sort(owned.begin(), owned.end(), [](auto &a, auto &b) { return a.second < b.second; });
+        }
         std::vector<std::pair<int32_t, int32_t>> saved_ints, spilled, cleared, emptied;
         // Parameters are never cleared: the caller or the way in fills them.
         auto clears = [&](int32_t i) { return !temps.count(i) && !params.count(i) && !banks.count(i); };
@@ -2269,6 +2278,7 @@ private:
         };
         if (f.recursive) {
             largest_frame_ = std::max(largest_frame_, 1 + static_cast<int32_t>(saved_ints.size()));
+            list_op(host::HOST_FREE_BANKS, owned);
             list_op(op::RESTORE_LOCALS, saved_ints);
             list_op(host::HOST_UNSPILL, spilled);
             call_done();

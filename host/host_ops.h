@@ -102,6 +102,7 @@
     X(NEW_RECORD, 3432, "NEW_RECORD", "wr", "", "")                                        \
     X(UBOUND, 3433, "UBOUND", "wrr", "", "")                                               \
     X(FILL, 3434, "FILL", "rwrrrrr", "", "")                                               \
+    X(FREE_BANKS, 3435, "FREE_BANKS", "L", "", "")                                         \
     /* the language's run time: strings, numbers, files */                                 \
     X(CHR, 3440, "CHR", "dr", "Chr$", "si")                                                \
     X(ASC, 3441, "ASC", "ws", "Asc", "is")                                                 \

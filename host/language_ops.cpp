@@ -281,6 +281,20 @@ int32_t LanguageOps::general(int32_t at, std::string &error) {
         ints[index(0)] = handle;
         return after(6);
     }
+    case HOST_FREE_BANKS: {
+        // A recursive procedure's own arrays (kind 1069) and records (1070),
+        // freed on the way out before the caller's handles come back.
+        const int32_t *list = code + w[1];
+        for (int32_t j = 0; j < list[0]; ++j) {
+            int32_t &handle = ints[list[2 + 2 * j]];
+            if (handle && VM_BankExist(handle)) {
+                if (list[1 + 2 * j] == op::KIND_INT) free_strings(handle);
+                VM_Free(handle);
+            }
+            handle = 0;
+        }
+        return at + 2;
+    }
     case HOST_NEW_RECORD: {
         int32_t old = ints[index(0)];
         if (old && VM_BankExist(old)) VM_Free(old);

@@ -17,6 +17,7 @@ struct Outcome {
     std::string output;  // what the program printed (without the runner's own lines)
     std::string error;   // the run's error, if any
     bool ended = false;
+    int32_t banks = 0;     // the VM's banks in use when the run ended
     host::Picture screen;  // when the program drew
 };
 
@@ -34,6 +35,7 @@ inline Outcome compile_and_run(const std::string &source, const std::string &inp
     o.output = out.str();
     o.error = r.error;
     o.ended = r.ended;
+    o.banks = r.banks_in_use;
     o.screen = r.screen;
     return o;
 }

@@ -170,6 +170,22 @@ const Failure kFailures[] = {
     {"Close 12345\n", "1: run-time error: file channel 12345 is not open", ""},
 };
 
+// A recursive procedure's own arrays and records are made by each call and
+// freed on its way out: as many calls as you like leave no banks behind.
+TEST(Recursion, FreesWhatEachCallMade) {
+    auto run = [](int calls) {
+        return quorb::test::compile_and_run(
+            "Type P\n v\nEndType\nFunction walk(n)\n Dim seen(3)\n Dim p As P\n seen(1) = n\n p.v = n\n"
+            " If n = 0 Then Return 0\n Return walk(n - 1) + seen(1) + p.v - n\nEnd Function\n"
+            "For k = 1 To " + std::to_string(calls) + ": t = t + walk(20): Next\nPrint t\n");
+    };
+    quorb::test::Outcome few = run(2), many = run(40);
+    ASSERT_TRUE(few.ended && many.ended) << few.error << many.error;
+    EXPECT_EQ(few.output, "420\n");
+    EXPECT_EQ(many.output, "8400\n");
+    EXPECT_EQ(many.banks, few.banks);
+}
+
 TEST(RunTimeErrors, NameTheSourceLineAndStop) {
     for (const Failure &f : kFailures) {
         quorb::test::Outcome o = quorb::test::compile_and_run(f.source);

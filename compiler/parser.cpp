@@ -371,7 +371,8 @@ private:
             return s;
         }
         if (word("goto") || word("gosub")) {
-            auto s = make(word("goto") ? Stmt::GOTO : Stmt::GOSUB, next());
+            const Stmt::K k = word("goto") ? Stmt::GOTO : Stmt::GOSUB;  // before next() moves on
+            auto s = make(k, next());
             s->targets.push_back(label_name());
             return s;
         }

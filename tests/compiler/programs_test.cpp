@@ -48,6 +48,10 @@ const Case kCases[] = {
      "-abbcc-\n2\nin\n"},
     {"goto gosub on", "Gosub sub1\nOn 2 Goto l1, l2, l3\nl1: Print \"one\"\nl2: Print \"two\"\nOn 1 Gosub sub1\nEnd\nl3: Print \"three\"\nsub1:\n Print \"sub\"\nReturn\n",
      "sub\ntwo\nsub\n"},
+    // A Goto is a jump, however often it runs (a Gosub would fill the stack).
+    {"goto loops", "i = 0\nagain:\ni = i + 1\nIf i < 100000 Then Goto again\nPrint i\n"
+                   "Sub count()\n Local n\nmore:\n n = n + 1\n If n < 70000 Then Goto more\n Goto done\n Print \"no\"\ndone:\n Print n\nEnd Sub\ncount\n",
+     "100000\n70000\n"},
     {"line numbers", "10 Print \"a\"\n20 Goto 40\n30 Print \"b\"\n40 Print \"c\"\n", "a\nc\n"},
     {"functions and subs", "Function add(a, b)\n Return a + b\nEnd Function\nSub show(s$, n)\n Print s$; n\nEnd Sub\nshow \"sum\", add(2, 3)\n"
                            "Function twice$(s$)\n twice$ = s$ + s$\nEnd Function\nPrint twice$(\"ab\")\n",
@@ -164,6 +168,12 @@ const Failure kFailures[] = {
     {"Print 1\nFunction a(n)\n Return b(n) + 1\nEnd Function\nFunction b(n)\n Return a(n)\nEnd Function\nPrint a(1)\n",
      "2: run-time error: runaway recursion", "1\n"},
     {"Print 1\nagain:\nGosub again\n", "3: run-time error: runaway recursion", "1\n"},
+    // Inside procedures whose way in is moved ahead of the body: the lines
+    // and the jumps of the body move with it.
+    {"Sub bad(n)\n Local k = 3\n Dim a(2)\n a(n + k) = 1\nEnd Sub\nbad 1\n", "4: run-time error: index 4 is outside", ""},
+    {"Function r(n)\n Local i\nagain:\n i = i + 1\n If i < 3 Then Goto again\n If n > 0 Then Return r(n - 1)\n"
+     " Dim a(1)\n Print i;\n Return a(i)\nEnd Function\nPrint r(2)\n",
+     "9: run-time error: index 3 is outside", "3"},
     {"ch = OpenRead(\"no such file.txt\")\n", "1: run-time error: cannot open the file 'no such file.txt'", ""},
     {"Read a\n", "1: run-time error: Read has run out of Data", ""},
     {"Dim a(300000000)\n", "1: run-time error: out of memory", ""},

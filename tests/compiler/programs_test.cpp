@@ -196,6 +196,37 @@ TEST(Recursion, FreesWhatEachCallMade) {
     EXPECT_EQ(many.banks, few.banks);
 }
 
+// Statements run many more times than the VM stack has entries, each
+// program printing its count: nothing may pile up on the stack or in banks
+// from one time to the next ({N} is the count; a run of 10 N must end with
+// the banks of a run of N).
+const char *const kManyTimes[] = {
+    "For k = 1 To {N}: Gosub bump: Next\nPrint n\nEnd\nbump:\nn = n + 1\nReturn\n",
+    "For k = 1 To {N}: On 1 + k Mod 2 Gosub a, b: Next\nPrint n\nEnd\na:\nn = n + 1: Return\nb:\nn = n + 1: Return\n",
+    "k = 0\nagain:\nk = k + 1\nOn 1 + k Mod 2 Goto odd, even\nodd:\neven:\nIf k < {N} Then Goto again\nPrint k\n",
+    "Function f(a)\n Return a + 1\nEnd Function\nFor k = 1 To {N}: n = f(n): Next\nPrint n\n",
+    "Function d(a)\n If a > 0 Then Return d(a - 1)\n Return 1\nEnd Function\nFor k = 1 To {N}: n = n + d(3): Next\nPrint n\n",
+    "For k = 1 To {N}\n For j = 1 To 5\n  If j = 2 Then Exit For\n Next\n While 1\n  Exit While\n Wend\n Do\n  n = n + 1\n  Exit Do\n Loop\nNext\nPrint n\n",
+    "For k = 1 To {N}\n Select k Mod 3\n Case 0, 1: n = n + 1\n Case Else: n = n + 1\n End Select\nNext\nPrint n\n",
+    "For k = 1 To {N}\n s$ = Left$(\"abc\", 2) + Str$(k) + Mid$(\"xyz\", 2, 1)\n If Len(s$) > 3 Then n = n + 1\nNext\nPrint n\n",
+    "Function w$(a$)\n Return a$ + \"!\"\nEnd Function\nFor k = 1 To {N}: t$ = w$(Str$(k)): n = n + (Right$(t$, 1) = \"!\"): Next\nPrint n\n",
+};
+
+TEST(ManyTimes, NothingPilesUp) {
+    auto run = [](const char *program, int n) {
+        std::string text = program;
+        for (size_t at; (at = text.find("{N}")) != std::string::npos;) text.replace(at, 3, std::to_string(n));
+        return quorb::test::compile_and_run(text);
+    };
+    for (const char *program : kManyTimes) {
+        quorb::test::Outcome once = run(program, 20000), more = run(program, 200000);
+        ASSERT_TRUE(once.compiled && more.compiled) << program << quorb::test::errors_of(once);
+        EXPECT_EQ(once.output, "20000\n") << program << once.error;
+        EXPECT_EQ(more.output, "200000\n") << program << more.error;
+        EXPECT_EQ(more.banks, once.banks) << program;
+    }
+}
+
 TEST(RunTimeErrors, NameTheSourceLineAndStop) {
     for (const Failure &f : kFailures) {
         quorb::test::Outcome o = quorb::test::compile_and_run(f.source);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lexer.h"
+
 namespace quorb::compiler {
 
 // A value's type: the three scalars, a record (by index into the record
@@ -30,6 +32,7 @@ struct Expr {
     enum K : uint8_t { INT, FLOAT, STRING, NAME, UNARY, BINARY, FIELD } k;
     Pos pos;
     std::string name;      // NAME: as written (with suffix); FIELD: the field; UNARY/BINARY: the operator (lower case)
+    int32_t sym = -1;      // NAME, FIELD: the name's number in Program::names
     int64_t ivalue = 0;
     float fvalue = 0;
     std::string svalue;
@@ -47,6 +50,7 @@ using Block = std::vector<StmtP>;
 struct Decl {
     Pos pos;
     std::string name;       // as written
+    int32_t sym = -1;       // its number in Program::names
     std::string type_name;  // "" when from the suffix
     std::vector<ExprP> dims;  // array bounds
     bool is_array = false;
@@ -60,6 +64,7 @@ struct Stmt {
     } k;
     Pos pos;
     std::string name;       // labels, EXIT's kind, CALL's name, FOR's variable text
+    int32_t sym = -1;       // CALL: the name's number in Program::names
     std::vector<ExprP> exprs;   // operands in statement order
     std::vector<std::string> seps;  // PRINT: the separator after each item ("", ";", ",")
     std::vector<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case
@@ -81,11 +86,13 @@ struct Stmt {
 struct Param {
     Pos pos;
     std::string name, type_name;
+    int32_t sym = -1;
 };
 
 struct Function {
     Pos pos;
     std::string name;  // with the suffix
+    int32_t sym = -1;
     bool is_function = false;
     std::string result_type;  // "As ..." of a Function
     std::vector<Param> params;
@@ -95,6 +102,7 @@ struct Function {
 struct RecordField {
     Pos pos;
     std::string name, type_name;
+    int32_t sym = -1;
     int count = 0;  // fixed array field: elements (0 for a scalar)
     int64_t bound = -1;
 };
@@ -102,6 +110,7 @@ struct RecordField {
 struct RecordDef {
     Pos pos;
     std::string name;
+    int32_t sym = -1;
     std::vector<RecordField> fields;
 };
 
@@ -109,6 +118,7 @@ struct Program {
     Block main;
     std::vector<Function> functions;
     std::vector<RecordDef> records;
+    Names names;  // every name of the program, case folded
 };
 
 }  // namespace quorb::compiler

@@ -18,32 +18,106 @@ namespace {
 
 bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+uint32_t fold_hash(std::string_view t) {
+    uint32_t h = 2166136261u;
+    for (char c : t) h = (h ^ static_cast<unsigned char>(fold(c))) * 16777619u;
+    return h;
+}
+
+bool fold_equal(std::string_view written, const std::string &folded) {
+    if (written.size() != folded.size()) return false;
+    for (size_t i = 0; i < written.size(); ++i)
+        if (fold(written[i]) != folded[i]) return false;
+    return true;
+}
+
+struct Word {
+    const char *text;
+    Kw kw;
+};
+constexpr Word kWords[] = {
+    {"and", Kw::AND}, {"as", Kw::AS}, {"case", Kw::CASE}, {"const", Kw::CONST}, {"data", Kw::DATA},
+    {"dim", Kw::DIM}, {"do", Kw::DO}, {"else", Kw::ELSE}, {"elseif", Kw::ELSEIF}, {"end", Kw::END},
+    {"endfunction", Kw::ENDFUNCTION}, {"endif", Kw::ENDIF}, {"endselect", Kw::ENDSELECT}, {"endsub", Kw::ENDSUB},
+    {"endtype", Kw::ENDTYPE}, {"endwhile", Kw::ENDWHILE}, {"exit", Kw::EXIT}, {"field", Kw::FIELD},
+    {"for", Kw::FOR}, {"forever", Kw::FOREVER}, {"function", Kw::FUNCTION}, {"global", Kw::GLOBAL},
+    {"gosub", Kw::GOSUB}, {"goto", Kw::GOTO}, {"if", Kw::IF}, {"include", Kw::INCLUDE}, {"input", Kw::INPUT},
+    {"is", Kw::IS}, {"let", Kw::LET}, {"local", Kw::LOCAL}, {"loop", Kw::LOOP}, {"mod", Kw::MOD},
+    {"next", Kw::NEXT}, {"not", Kw::NOT}, {"on", Kw::ON}, {"or", Kw::OR}, {"preserve", Kw::PRESERVE},
+    {"print", Kw::PRINT}, {"read", Kw::READ}, {"redim", Kw::REDIM}, {"repeat", Kw::REPEAT},
+    {"restore", Kw::RESTORE}, {"return", Kw::RETURN}, {"select", Kw::SELECT}, {"shared", Kw::SHARED},
+    {"step", Kw::STEP}, {"sub", Kw::SUB}, {"then", Kw::THEN}, {"to", Kw::TO}, {"type", Kw::TYPE},
+    {"until", Kw::UNTIL}, {"wend", Kw::WEND}, {"while", Kw::WHILE}, {"xor", Kw::XOR},
+};
 
 }  // namespace
 
-std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
+Names::Names() {
+    slots_.assign(1024, Slot{0, -1});
+    for (const Word &w : kWords) kws_[static_cast<size_t>(intern(w.text))] = w.kw;
+}
+
+int32_t Names::intern(std::string_view t) {
+    uint32_t h = fold_hash(t);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot &s = slots_[i];
+        if (s.id < 0) break;
+        if (s.hash == h && fold_equal(t, texts_[static_cast<size_t>(s.id)])) return s.id;
+    }
+    int32_t id = static_cast<int32_t>(texts_.size());
+    std::string &folded = texts_.emplace_back(t);
+    for (char &c : folded) c = fold(c);
+    kws_.push_back(Kw::NONE);
+    if (texts_.size() * 2 > slots_.size()) grow();
+    mask = slots_.size() - 1;
+    size_t i = h & mask;
+    while (slots_[i].id >= 0) i = (i + 1) & mask;
+    slots_[i] = {h, id};
+    return id;
+}
+
+void Names::grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.size() * 2, Slot{0, -1});
+    size_t mask = slots_.size() - 1;
+    for (const Slot &s : old) {
+        if (s.id < 0) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].id >= 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+std::vector<Token> lex(const std::string &s, Names &names, std::deque<std::string> &store,
+                       std::vector<LexError> &errors) {
     std::vector<Token> out;
     out.reserve(s.size() / 4 + 16);
+    const char *src = s.data();
     size_t i = 0, n = s.size();
     int line = 1;
     size_t line_begin = 0;
     bool at_line_start = true;
-    auto push = [&](Token &&t, size_t at) {
+    auto view = [&](size_t from, size_t to) { return std::string_view(src + from, to - from); };
+    auto push = [&](Token &t, size_t at) {
         t.line = line;
         t.column = static_cast<int>(at - line_begin) + 1;
         t.line_start = at_line_start;
         at_line_start = false;
-        out.push_back(std::move(t));
+        out.push_back(t);
     };
-    auto newline_token = [&](size_t at, const char *text) {
+    auto newline_token = [&](size_t at, bool colon) {
         if (!out.empty() && out.back().kind == Tok::NEWLINE) {
-            if (text[0] == '\n') out.back().text = text;  // a line end wins over a ':' before it
+            if (!colon) out.back().text = "\n";  // a line end wins over a ':' before it
             return;
         }
         Token t;
         t.kind = Tok::NEWLINE;
-        t.text = text;
-        if (text[0] == ':') t.suffix = ':';  // a label's colon, when it follows a name that starts a line
+        t.text = colon ? ":" : "\n";
+        if (colon) t.suffix = ':';  // a label's colon, when it follows a name that starts a line
         t.line = line;
         t.column = static_cast<int>(at - line_begin) + 1;
         out.push_back(t);
@@ -51,7 +125,7 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
     while (i < n) {
         char c = s[i];
         if (c == '\n') {
-            newline_token(i, "\n");
+            newline_token(i, false);
             ++i;
             ++line;
             line_begin = i;
@@ -64,26 +138,27 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
             continue;
         }
         if (c == ':') {
-            newline_token(i, ":");
+            newline_token(i, true);
             ++i;
             continue;
         }
         size_t start = i;
         if (name_start(c)) {
             while (i < n && name_char(s[i])) ++i;
-            Token t;
-            t.kind = Tok::NAME;
-            t.text.assign(s, start, i - start);
             if (i - start == 3 && (s[start] | 0x20) == 'r' && (s[start + 1] | 0x20) == 'e' && (s[start + 2] | 0x20) == 'm') {
                 while (i < n && s[i] != '\n') ++i;
                 continue;
             }
+            Token t;
+            t.kind = Tok::NAME;
             if (i < n && (s[i] == '%' || s[i] == '#' || s[i] == '$')) {
                 t.suffix = s[i];
-                t.text += s[i];
                 ++i;
             }
-            push(std::move(t), start);
+            t.text = view(start, i);
+            t.sym = names.intern(t.text);
+            t.kw = names.keyword(t.sym);
+            push(t, start);
             continue;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) ||
@@ -105,23 +180,23 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
                 }
             }
             Token t;
-            t.text.assign(s, start, i - start);
-            const std::string &text = t.text;
+            t.text = view(start, i);
             if (is_float || (i < n && s[i] == '#')) {
                 if (i < n && s[i] == '#') ++i;
                 t.kind = Tok::FLOAT;
-                t.fvalue = std::strtof(text.c_str(), nullptr);
+                // strtof reads up to the first character that is no part of the number
+                t.fvalue = std::strtof(src + start, nullptr);
             } else {
                 t.kind = Tok::INT;
                 // Decimal literals past 32 bits are an error the parser reports.
                 int64_t v = 0;
-                for (char d : text) {
+                for (char d : t.text) {
                     v = v * 10 + (d - '0');
                     if (v > 0xFFFFFFFFLL) { v = 0x100000000LL; }
                 }
                 t.ivalue = v;
             }
-            push(std::move(t), start);
+            push(t, start);
             continue;
         }
         if (c == '&' && i + 1 < n && (s[i + 1] == 'h' || s[i + 1] == 'H' || s[i + 1] == 'b' || s[i + 1] == 'B')) {
@@ -141,54 +216,54 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
             if (!digits) errors.push_back({line, static_cast<int>(start - line_begin) + 1, "a number needs digits after '&h' or '&b'"});
             Token t;
             t.kind = Tok::INT;
-            t.text = s.substr(start, i - start);
+            t.text = view(start, i);
             // Hexadecimal and binary literals name bit patterns: &hFFFFFFFF is -1.
             t.ivalue = v > 0xFFFFFFFFLL ? v : static_cast<int32_t>(static_cast<uint32_t>(v));
-            if (v > 0xFFFFFFFFLL) t.ivalue = v;
-            push(std::move(t), start);
+            push(t, start);
             continue;
         }
         if (c == '"') {
             ++i;
-            std::string text;
-            bool closed = false;
+            size_t from = i;
+            bool closed = false, doubled = false;
             while (i < n && s[i] != '\n') {
                 if (s[i] == '"') {
                     if (i + 1 < n && s[i + 1] == '"') {  // "" inside a text is one quote
-                        text += '"';
+                        doubled = true;
                         i += 2;
                         continue;
                     }
                     closed = true;
-                    ++i;
                     break;
                 }
-                text += s[i++];
+                ++i;
             }
-            if (!closed)
-                errors.push_back({line, static_cast<int>(start - line_begin) + 1, "this text has no closing quote"});
             Token t;
             t.kind = Tok::STRING;
-            t.text = text;
-            push(std::move(t), start);
+            t.text = view(from, i);
+            if (doubled) {
+                std::string &text = store.emplace_back();
+                for (size_t k = from; k < i; ++k) {
+                    text += s[k];
+                    if (s[k] == '"') ++k;
+                }
+                t.text = text;
+            }
+            if (closed) ++i;
+            else errors.push_back({line, static_cast<int>(start - line_begin) + 1, "this text has no closing quote"});
+            push(t, start);
             continue;
         }
-        static const char *two[] = {"<>", "<=", ">=", "=<", "=>", "><"};
         Token t;
         t.kind = Tok::OP;
-        bool matched = false;
-        if (i + 1 < n)
-            for (const char *o : two)
-                if (s[i] == o[0] && s[i + 1] == o[1]) {
-                    t.text = o;
-                    if (t.text == "=<") t.text = "<=";
-                    if (t.text == "=>") t.text = ">=";
-                    if (t.text == "><") t.text = "<>";
-                    i += 2;
-                    matched = true;
-                    break;
-                }
-        if (!matched) {
+        char d = i + 1 < n ? s[i + 1] : 0;
+        // Two-character comparisons, either way round.
+        if ((c == '<' && d == '>') || (c == '>' && d == '<')) t.text = "<>";
+        else if ((c == '<' && d == '=') || (c == '=' && d == '<')) t.text = "<=";
+        else if ((c == '>' && d == '=') || (c == '=' && d == '>')) t.text = ">=";
+        if (!t.text.empty()) {
+            i += 2;
+        } else {
             if (!c || !std::strchr("+-*/\\^=<>(),.;#", c)) {
                 errors.push_back({line, static_cast<int>(start - line_begin) + 1,
                                   std::string("unexpected character '") +
@@ -196,13 +271,14 @@ std::vector<Token> lex(const std::string &s, std::vector<LexError> &errors) {
                 ++i;
                 continue;
             }
-            t.text = std::string(1, c);
+            t.text = view(start, start + 1);
             ++i;
         }
-        t.ivalue = op_code(t.text.c_str());
-        push(std::move(t), start);
+        t.ivalue = static_cast<unsigned char>(t.text[0]) |
+                   (t.text.size() > 1 ? static_cast<int64_t>(static_cast<unsigned char>(t.text[1])) << 8 : 0);
+        push(t, start);
     }
-    newline_token(i, "\n");
+    newline_token(i, false);
     Token e;
     e.kind = Tok::END;
     e.line = line;

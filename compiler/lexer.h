@@ -1,23 +1,62 @@
-// Source text to tokens. Keywords are names here; the parser tells them
-// apart, case-insensitively.
+// Source text to tokens. Every name is looked up once here: its lower-case
+// spelling gets a number shared by all files of the program, and the words
+// the grammar knows get a keyword id, so that the parser and the generator
+// compare small integers instead of strings.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorb::compiler {
 
 enum class Tok : uint8_t { NAME, INT, FLOAT, STRING, OP, NEWLINE, END };
 
+// The words of the grammar (a name without a suffix spelled like one).
+enum class Kw : uint8_t {
+    NONE,
+    AND, AS, CASE, CONST, DATA, DIM, DO, ELSE, ELSEIF, END, ENDFUNCTION, ENDIF, ENDSELECT, ENDSUB, ENDTYPE,
+    ENDWHILE, EXIT, FIELD, FOR, FOREVER, FUNCTION, GLOBAL, GOSUB, GOTO, IF, INCLUDE, INPUT, IS, LET, LOCAL, LOOP,
+    MOD, NEXT, NOT, ON, OR, PRESERVE, PRINT, READ, REDIM, REPEAT, RESTORE, RETURN, SELECT, SHARED, STEP, SUB,
+    THEN, TO, TYPE, UNTIL, WEND, WHILE, XOR,
+};
+
+// The names of a program, case folded: one number per spelling, across
+// every included file.
+class Names {
+public:
+    Names();
+    // The number of `text` (as written; ASCII letters fold to lower case).
+    int32_t intern(std::string_view text);
+    const std::string &text(int32_t id) const { return texts_[static_cast<size_t>(id)]; }
+    Kw keyword(int32_t id) const { return kws_[static_cast<size_t>(id)]; }
+    size_t size() const { return texts_.size(); }
+
+private:
+    std::deque<std::string> texts_;  // lower case, by number (a deque: the table's views stay valid)
+    std::vector<Kw> kws_;
+    struct Slot {
+        uint32_t hash;
+        int32_t id;  // -1: empty
+    };
+    std::vector<Slot> slots_;
+    void grow();
+};
+
 struct Token {
     Tok kind = Tok::END;
-    std::string text;   // NAME: as written, with its suffix; OP: the operator; STRING: the contents
-    char suffix = 0;    // NAME: '%', '#', '$' or 0
+    Kw kw = Kw::NONE;   // NAME without a suffix that is a word of the grammar
+    char suffix = 0;    // NAME: '%', '#', '$' or 0; NEWLINE: ':' when written as ':'
+    bool line_start = false;  // first token of a source line (line numbers are labels there)
+    int32_t sym = -1;   // NAME: its number in the program's Names
+    // NAME: as written, with its suffix; OP: the operator; STRING: the contents;
+    // INT and FLOAT: the digits. Points into the source or the lexer's store.
+    std::string_view text;
     int64_t ivalue = 0;  // INT; OP: op_code of the operator
     float fvalue = 0;    // FLOAT
     int line = 0, column = 0;
-    bool line_start = false;  // first token of a source line (line numbers are labels there)
 };
 
 struct LexError {
@@ -26,25 +65,16 @@ struct LexError {
 };
 
 // Comments (' and REM) are dropped; ':' becomes a NEWLINE token; the list
-// ends with NEWLINE, END.
-std::vector<Token> lex(const std::string &text, std::vector<LexError> &errors);
+// ends with NEWLINE, END. The tokens point into `text` and into `store`
+// (texts with doubled quotes), which must outlive them.
+std::vector<Token> lex(const std::string &text, Names &names, std::deque<std::string> &store,
+                       std::vector<LexError> &errors);
 
 // An operator of one or two characters as one number, for quick tests.
 constexpr int64_t op_code(const char *o) {
     return static_cast<unsigned char>(o[0]) | (o[0] ? static_cast<int64_t>(static_cast<unsigned char>(o[1])) << 8 : 0);
 }
 
-// Case-insensitive comparison with a lower-case word (inline: the parser
-// asks it of nearly every token, mostly failing at the first letter).
-inline bool is_word(const Token &t, const char *w) {
-    if (t.kind != Tok::NAME || t.suffix) return false;
-    // Names are ASCII letters, digits and '_': setting bit 5 lowers a letter.
-    const char *c = t.text.c_str();
-    size_t i = 0;
-    for (; c[i] && w[i]; ++i)
-        if ((c[i] | 0x20) != w[i]) return false;
-    return !c[i] && !w[i];
-}
 std::string lower(const std::string &s);
 
 }  // namespace quorb::compiler

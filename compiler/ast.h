@@ -1,7 +1,9 @@
 // The syntax tree: what the parser builds and the checker types.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +27,51 @@ struct Pos {
     int file = 0, line = 0, column = 0;
 };
 
+// The tree's nodes live in the program's arena: a node is made with
+// Arena::make and its owner only runs its destructor; the memory goes when
+// the arena does.
+template <class T>
+struct NodeDelete {
+    void operator()(T *p) const { p->~T(); }
+};
+
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+    ~Arena() {
+        for (void *b : blocks_) ::operator delete(b);
+    }
+    void *alloc(size_t n) {
+        n = (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        if (n > left_) refill(n);
+        void *p = next_;
+        next_ += n;
+        left_ -= n;
+        return p;
+    }
+    template <class T>
+    std::unique_ptr<T, NodeDelete<T>> make() {
+        return std::unique_ptr<T, NodeDelete<T>>(new (alloc(sizeof(T))) T());
+    }
+
+private:
+    std::vector<void *> blocks_;
+    char *next_ = nullptr;
+    size_t left_ = 0;
+    void refill(size_t n) {
+        size_t size = n > kBlock ? n : kBlock;
+        blocks_.reserve(blocks_.size() + 1);
+        next_ = static_cast<char *>(::operator new(size));
+        blocks_.push_back(next_);
+        left_ = size;
+    }
+    static constexpr size_t kBlock = 64 * 1024;
+};
+
 struct Expr;
-using ExprP = std::unique_ptr<Expr>;
+using ExprP = std::unique_ptr<Expr, NodeDelete<Expr>>;
 
 struct Expr {
     enum K : uint8_t { INT, FLOAT, STRING, NAME, UNARY, BINARY, FIELD } k;
@@ -43,7 +88,7 @@ struct Expr {
 };
 
 struct Stmt;
-using StmtP = std::unique_ptr<Stmt>;
+using StmtP = std::unique_ptr<Stmt, NodeDelete<Stmt>>;
 using Block = std::vector<StmtP>;
 
 // A declared name: Dim x As Float, Dim a(10) As Point, a parameter.
@@ -115,6 +160,7 @@ struct RecordDef {
 };
 
 struct Program {
+    Arena arena;  // first: the nodes below are destroyed before their memory goes
     Block main;
     std::vector<Function> functions;
     std::vector<RecordDef> records;

@@ -287,7 +287,7 @@ private:
 
     // ---- statements ---------------------------------------------------------
     StmtP make(Stmt::K k, const Token &t) {
-        auto s = std::make_unique<Stmt>();
+        auto s = prog_.arena.make<Stmt>();
         s->k = k;
         s->pos = pos(t);
         return s;
@@ -352,7 +352,7 @@ private:
         if (word(Kw::INPUT)) {
             auto s = make(Stmt::INPUT, next());
             if (peek().kind == Tok::STRING) {
-                auto e = std::make_unique<Expr>();
+                auto e = prog_.arena.make<Expr>();
                 e->k = Expr::STRING;
                 e->pos = pos(peek());
                 e->svalue = std::string(next().text);
@@ -769,7 +769,7 @@ private:
         if (min_prec <= kNotPrec && word(Kw::NOT)) {
             const Token &t = next();
             if (!nest.take()) fail(t, "this expression is nested too deeply");
-            auto e = std::make_unique<Expr>();
+            auto e = prog_.arena.make<Expr>();
             e->k = Expr::UNARY;
             e->pos = pos(t);
             e->name = "not";
@@ -782,7 +782,7 @@ private:
             int p = prec_of(peek());
             if (p == 0 || p < min_prec) return left;
             const Token &t = next();
-            auto e = std::make_unique<Expr>();
+            auto e = prog_.arena.make<Expr>();
             e->k = Expr::BINARY;
             e->pos = pos(t);
             e->name = t.kind == Tok::NAME ? prog_.names.text(t.sym) : std::string(t.text);
@@ -802,7 +802,7 @@ private:
             if (!nest.take()) fail(t, "this expression is nested too deeply");
             ExprP a = binary(kNegPrec);
             if (t.ivalue == op_code("+")) return a;
-            auto e = std::make_unique<Expr>();
+            auto e = prog_.arena.make<Expr>();
             e->k = Expr::UNARY;
             e->pos = pos(t);
             e->name = "-";
@@ -814,26 +814,34 @@ private:
 
     ExprP primary() {
         const Token &t = peek();
-        auto e = std::make_unique<Expr>();
-        e->pos = pos(t);
+        auto literal = [&](Expr::K k) {
+            auto e = prog_.arena.make<Expr>();
+            e->k = k;
+            e->pos = pos(t);
+            return e;
+        };
         switch (t.kind) {
         case Tok::INT:
             if (t.ivalue > 0xFFFFFFFFLL || (t.ivalue > 2147483648LL))
                 fail(t, "the number " + std::string(t.text) + " does not fit in an integer", "integers run from -2147483648 to 2147483647");
-            e->k = Expr::INT;
-            e->ivalue = t.ivalue;
-            next();
-            return e;
-        case Tok::FLOAT:
-            e->k = Expr::FLOAT;
+            {
+                auto e = literal(Expr::INT);
+                e->ivalue = t.ivalue;
+                next();
+                return e;
+            }
+        case Tok::FLOAT: {
+            auto e = literal(Expr::FLOAT);
             e->fvalue = t.fvalue;
             next();
             return e;
-        case Tok::STRING:
-            e->k = Expr::STRING;
+        }
+        case Tok::STRING: {
+            auto e = literal(Expr::STRING);
             e->svalue = std::string(t.text);
             next();
             return e;
+        }
         case Tok::OP:
             if (t.ivalue == op_code("(")) {
                 next();
@@ -854,7 +862,7 @@ private:
     ExprP postfix() {
         const Token &t = peek();
         if (t.kind != Tok::NAME) fail(t, "expected a name but found " + show(t));
-        auto e = std::make_unique<Expr>();
+        auto e = prog_.arena.make<Expr>();
         e->k = Expr::NAME;
         e->pos = pos(t);
         e->sym = t.sym;
@@ -867,7 +875,7 @@ private:
         while (op(".")) {
             if (!nest.take()) fail(peek(), "too many fields one after another");
             next();
-            auto f = std::make_unique<Expr>();
+            auto f = prog_.arena.make<Expr>();
             f->k = Expr::FIELD;
             f->pos = pos(peek());
             f->name = name_token("a field name", &f->sym);

@@ -117,10 +117,10 @@ private:
     std::vector<Diagnostic> &diags_;
     std::vector<int32_t> &code_;
 
-    std::map<std::string, const HostOpInfo *> host_ops_;
-    std::map<std::string, int32_t> exports_;
-    std::map<std::string, int32_t> constants_;
-    std::map<std::string, int> record_index_;
+    std::unordered_map<std::string, const HostOpInfo *> host_ops_;
+    std::unordered_map<std::string, int32_t> exports_;
+    std::unordered_map<std::string, int32_t> constants_;
+    std::unordered_map<std::string, int> record_index_;
     struct RecInfo {
         std::string name;
         struct Field {
@@ -133,7 +133,7 @@ private:
     };
     std::vector<RecInfo> recs_;
     std::vector<Func> funcs_;
-    std::map<std::string, int> func_index_;
+    std::unordered_map<std::string, int> func_index_;
 
     Scope main_;
     Scope *scope_ = nullptr;
@@ -505,7 +505,7 @@ private:
 
     void records() {
         for (RecordDef &r : prog_.records) {
-            std::string l = lower(r.name);
+            std::string l = key_of(r);
             if (record_index_.count(l)) {
                 error(r.pos, "the record type '" + r.name + "' is defined twice");
                 continue;
@@ -514,7 +514,7 @@ private:
             recs_.push_back({r.name, {}, 0});
         }
         for (RecordDef &r : prog_.records) {
-            auto it = record_index_.find(lower(r.name));
+            auto it = record_index_.find(key_of(r));
             if (it == record_index_.end()) continue;
             RecInfo &info = recs_[it->second];
             if (!info.fields.empty()) continue;
@@ -523,13 +523,13 @@ private:
                 try {
                     Type t = parse_type(f.type_name, f.pos, suffix_of(f.name));
                     if (t.k == Type::RECORD) fail(f.pos, "a field holds an Integer, a Float or a String (or a fixed array of them)");
-                    if (!seen.insert(lower(f.name)).second) fail(f.pos, "the field '" + f.name + "' is defined twice");
+                    if (!seen.insert(key_of(f)).second) fail(f.pos, "the field '" + f.name + "' is defined twice");
                     int32_t count = 0;
                     if (f.bound >= 0) {
                         if (f.bound > 65535) fail(f.pos, "a field's array is at most 65536 elements");
                         count = static_cast<int32_t>(f.bound) + 1;
                     }
-                    info.fields.push_back({lower(f.name), t, info.size, count});
+                    info.fields.push_back({key_of(f), t, info.size, count});
                     info.size += 4 * (count ? count : 1);
                 } catch (Bail &) {
                 }
@@ -540,7 +540,7 @@ private:
 
     void declare_functions() {
         for (const Function &f : prog_.functions) {
-            std::string key = lower(f.name);
+            const std::string &key = key_of(f);
             if (func_index_.count(key)) {
                 error(f.pos, "the procedure '" + f.name + "' is defined twice");
                 continue;
@@ -586,7 +586,7 @@ private:
     // The procedures a block or an expression calls.
     void calls_in(const Expr &e, std::set<int> &out) const {
         if (e.k == Expr::NAME) {
-            auto it = func_index_.find(lower(e.name));
+            auto it = func_index_.find(key_of(e));
             if (it != func_index_.end()) out.insert(it->second);
         }
         for (const ExprP &a : e.args)
@@ -596,7 +596,7 @@ private:
     void calls_in(const Block &b, std::set<int> &out) const {
         for (const StmtP &s : b) {
             if (s->k == Stmt::CALL) {
-                auto it = func_index_.find(lower(s->name));
+                auto it = func_index_.find(key_of(*s));
                 if (it != func_index_.end()) out.insert(it->second);
             }
             for (const ExprP &e : s->exprs)
@@ -617,20 +617,20 @@ private:
     }
 
     // Whether a block assigns or reads `key` as a plain name.
-    static bool names_self(const Expr &e, const std::string &key) {
-        if (e.k == Expr::NAME && !e.has_args && lower(e.name) == key) return true;
+    bool names_self(const Expr &e, const std::string &key) const {
+        if (e.k == Expr::NAME && !e.has_args && key_of(e) == key) return true;
         for (const ExprP &a : e.args)
             if (a && names_self(*a, key)) return true;
         return e.base && names_self(*e.base, key);
     }
-    static bool names_self(const Block &b, const std::string &key) {
+    bool names_self(const Block &b, const std::string &key) const {
         for (const StmtP &s : b) {
             for (const ExprP &e : s->exprs)
                 if (e && names_self(*e, key)) return true;
             for (const ExprP &e : s->conds)
                 if (e && names_self(*e, key)) return true;
             for (const Decl &d : s->decls) {
-                if (lower(d.name) == key) return true;
+                if (key_of(d) == key) return true;
                 for (const ExprP &e : d.dims)
                     if (names_self(*e, key)) return true;
                 if (d.init && names_self(*d.init, key)) return true;
@@ -666,6 +666,11 @@ private:
     }
 
     // ---- names ------------------------------------------------------------------
+    // A name's lower-case spelling, the key of every table.
+    template <class Named>
+    const std::string &key_of(const Named &n) const {
+        return prog_.names.text(n.sym);
+    }
     Var *find_var(const std::string &key) {
         auto it = scope_->vars.find(key);
         if (it != scope_->vars.end()) return &it->second;
@@ -675,8 +680,9 @@ private:
     }
 
     // The variable a plain name stands for, made on first use.
-    Var &scalar(const std::string &name, Pos p, bool for_write) {
-        std::string key = lower(name);
+    Var &scalar(const Expr &e, bool for_write) {
+        const std::string &name = e.name, &key = key_of(e);
+        Pos p = e.pos;
         Var *v = find_var(key);
         if (v) {
             if (v->kind == Var::ARRAY) fail(p, "'" + name + "' is an array: it takes indexes", name + "(i)");
@@ -1084,7 +1090,7 @@ private:
     void for_statement(const Stmt &s) {
         const Expr &cv = *s.exprs[0];
         if (cv.k != Expr::NAME || cv.has_args) fail(cv.pos, "a For loop counts in a plain variable");
-        Var &counter = scalar(cv.name, cv.pos, true);
+        Var &counter = scalar(cv, true);
         counter.read = true;
         if (!counter.t.numeric()) fail(cv.pos, "a For loop's counter is a number");
         Val c = var_val(counter.t, counter.index);
@@ -1174,13 +1180,13 @@ private:
             return true;
         }
         if (e.k == Expr::NAME && !e.has_args) {
-            Var *v = find_var(lower(e.name));
+            Var *v = find_var(key_of(e));
             if (v && v->kind == Var::CONST && v->t.k == Type::INT) {
                 out = v->cval.i;
                 return true;
             }
-            if (!v && constants_.count(lower(e.name))) {
-                out = constants_[lower(e.name)];
+            if (!v && constants_.count(key_of(e))) {
+                out = constants_[key_of(e)];
                 return true;
             }
         }
@@ -1199,14 +1205,14 @@ private:
         const Expr &t = *body.exprs[0], &v = *body.exprs[1];
         if (t.k != Expr::NAME || !t.has_args || t.args.size() != 1) return;
         const Expr &i = *t.args[0];
-        if (i.k != Expr::NAME || i.has_args || lower(i.name) != lower(counter.name)) return;
-        Var *arr = find_var(lower(t.name));
+        if (i.k != Expr::NAME || i.has_args || key_of(i) != lower(counter.name)) return;
+        Var *arr = find_var(key_of(t));
         if (!arr || arr->kind != Var::ARRAY || arr->ndims != 1 || !arr->t.numeric()) return;
         Val value;
         if (v.k == Expr::INT || v.k == Expr::FLOAT) {
             value = expr(v);
         } else if (v.k == Expr::NAME && !v.has_args) {
-            Var *src = find_var(lower(v.name));
+            Var *src = find_var(key_of(v));
             if (!src || src == &counter || (src->kind != Var::SCALAR && src->kind != Var::CONST) || !src->t.numeric()) return;
             value = src->kind == Var::CONST ? src->cval : var_val(src->t, src->index);
         } else {
@@ -1333,7 +1339,7 @@ private:
 
     // ---- declarations -------------------------------------------------------------
     void declare(Stmt::K k, const Decl &d) {
-        std::string key = lower(d.name);
+        const std::string &key = key_of(d);
         Type t = parse_type(d.type_name, d.pos, suffix_of(d.name));
         if (k == Stmt::REDIM) {
             Var *v = find_var(key);
@@ -1403,7 +1409,7 @@ private:
     }
 
     void constant(const Decl &d) {
-        std::string key = lower(d.name);
+        const std::string &key = key_of(d);
         if (find_var(key)) fail(d.pos, "'" + d.name + "' is already declared");
         Val v = expr(*d.init);
         if (!v.c) fail(d.init->pos, "a Const needs a value known before the program runs");
@@ -1428,7 +1434,7 @@ private:
     // What a target expression is: for type checks before a value is made.
     Type target_type(const Expr &e) {
         if (e.k == Expr::NAME) {
-            Var *v = find_var(lower(e.name));
+            Var *v = find_var(key_of(e));
             if (v) return v->t;
             return parse_type("", e.pos, suffix_of(e.name));
         }
@@ -1442,7 +1448,7 @@ private:
     const RecInfo::Field &field(int record, const Expr &e) {
         const RecInfo &r = recs_[record];
         for (const RecInfo::Field &f : r.fields)
-            if (f.name == lower(e.name)) {
+            if (f.name == key_of(e)) {
                 if (f.count && !e.has_args) fail(e.pos, "the field '" + e.name + "' is an array: it takes an index");
                 if (!f.count && e.has_args) fail(e.pos, "the field '" + e.name + "' is not an array");
                 return f;
@@ -1454,7 +1460,7 @@ private:
     // array of records.
     RecPlace record_place(const Expr &e) {
         if (e.k == Expr::NAME) {
-            Var *v = find_var(lower(e.name));
+            Var *v = find_var(key_of(e));
             if (!v || v->t.k != Type::RECORD) fail(e.pos, "'" + e.name + "' is not a record");
             v->read = true;
             if (v->kind == Var::ARRAY) {
@@ -1517,9 +1523,9 @@ private:
         // s$ = s$ + t$ appends in place: the string bank grows by half as much
         // again when it must, so building a long String takes linear time.
         if (target.k == Expr::NAME && !target.has_args && value.k == Expr::BINARY && value.name == "+" &&
-            value.args[0]->k == Expr::NAME && !value.args[0]->has_args && lower(value.args[0]->name) == lower(target.name) &&
-            !(func_ && lower(target.name) == func_->key)) {
-            Var *v = find_var(lower(target.name));
+            value.args[0]->k == Expr::NAME && !value.args[0]->has_args && key_of(*value.args[0]) == key_of(target) &&
+            !(func_ && key_of(target) == func_->key)) {
+            Var *v = find_var(key_of(target));
             if (v && v->kind == Var::SCALAR && v->t.k == Type::STRING) {
                 v->read = true;
                 Val b = expr(*value.args[1]);
@@ -1542,7 +1548,7 @@ private:
     // Writes v (already of the target's type) to the target.
     void store(const Expr &target, const Val &v) {
         if (target.k == Expr::NAME) {
-            std::string key = lower(target.name);
+            const std::string &key = key_of(target);
             if (func_ && key == func_->key && func_->def->is_function && !target.has_args) {
                 move(var_val(func_->result, result_var_), convert(v, func_->result, target.pos));
                 return;
@@ -1559,7 +1565,7 @@ private:
                 return;
             }
             if (target.has_args) fail(target.pos, "'" + target.name + "' is not an array", "Dim " + target.name + "(10) makes one");
-            Var &s = scalar(target.name, target.pos, true);
+            Var &s = scalar(target, true);
             move(var_val(s.t, s.index), convert(v, s.t, target.pos));
             return;
         }
@@ -1580,7 +1586,7 @@ private:
     void record_assign(const Expr &target, const Expr &value) {
         RecPlace dst = record_place(target);
         if (value.k != Expr::NAME) fail(value.pos, "a record takes another record of its type");
-        Var *sv = find_var(lower(value.name));
+        Var *sv = find_var(key_of(value));
         if (!sv || sv->t.k != Type::RECORD) fail(value.pos, "a record takes another record of its type");
         RecPlace src = record_place(value);
         if (src.record != dst.record) fail(value.pos, "this is a " + recs_[src.record].name + " where a " + recs_[dst.record].name + " is needed");
@@ -1614,7 +1620,7 @@ private:
         for (size_t i = 0; i < s.exprs.size(); ++i) {
             const Expr *e = s.exprs[i].get();
             if (e) {
-                std::string l = e->k == Expr::NAME ? lower(e->name) : "";
+                std::string l = e->k == Expr::NAME ? key_of(*e) : "";
                 if ((l == "tab" || l == "spc") && e->has_args && !find_var(l) && !func_index_.count(l)) {
                     if (e->args.size() != 1) fail(e->pos, l == "tab" ? "Tab takes one column" : "Spc takes one count");
                     Val n = convert(expr(*e->args[0]), kInt, e->args[0]->pos, "the count");
@@ -1650,11 +1656,12 @@ private:
 
     // ---- calls --------------------------------------------------------------------------
     void call_statement(const Stmt &s) {
-        std::string key = lower(s.name);
+        const std::string &key = key_of(s);
         Expr e;
         e.k = Expr::NAME;
         e.pos = s.pos;
         e.name = s.name;
+        e.sym = s.sym;
         e.has_args = true;
         // The arguments are the statement's: borrowed for the call.
         auto &args = const_cast<std::vector<ExprP> &>(s.exprs);
@@ -1694,17 +1701,24 @@ private:
             size_t d = dist(key, n);
             if (d < bd) bd = d, best = n;
         };
-        for (auto &p : func_index_) consider(p.first);
-        for (auto &p : host_ops_) consider(p.first);
-        if (key.size() > 3)
-            for (auto &p : exports_) consider(p.first);
+        // In name order: the first of equally near names wins.
+        auto in_order = [&](const auto &table) {
+            std::vector<const std::string *> names;
+            names.reserve(table.size());
+            for (auto &p : table) names.push_back(&p.first);
+            std::sort(names.begin(), names.end(), [](const std::string *a, const std::string *b) { return *a < *b; });
+            for (const std::string *n : names) consider(*n);
+        };
+        in_order(func_index_);
+        in_order(host_ops_);
+        if (key.size() > 3) in_order(exports_);
         return best.empty() ? "" : "did you mean '" + best + "'?";
     }
 
     // A call of a procedure, a built-in or an export; `statement` when its
     // result (if any) is dropped.
     Val call(const Expr &e, bool statement) {
-        std::string key = lower(e.name);
+        const std::string &key = key_of(e);
         auto fi = func_index_.find(key);
         if (fi != func_index_.end()) return call_function(funcs_[fi->second], e, statement);
         if (Val r; intrinsic(key, e, statement, r)) return r;
@@ -1733,7 +1747,7 @@ private:
             Type pt = f.ptypes[i];
             if (pt.k == Type::RECORD) {
                 const Expr &a = *e.args[i];
-                Var *v = a.k == Expr::NAME && !a.has_args ? find_var(lower(a.name)) : nullptr;
+                Var *v = a.k == Expr::NAME && !a.has_args ? find_var(key_of(a)) : nullptr;
                 if (!v || v->kind != Var::RECORD || v->t != pt)
                     fail(a.pos, "argument " + std::to_string(i + 1) + " of '" + d.name + "' is a " + tn(pt) + " record variable");
                 v->read = true;
@@ -1808,7 +1822,7 @@ private:
         if (key == "ubound") {
             if (e.args.size() != 1 && e.args.size() != 2) fail(e.pos, "UBound takes an array and an optional dimension");
             const Expr &a = *e.args[0];
-            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(lower(a.name)) : nullptr;
+            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(key_of(a)) : nullptr;
             if (!v || v->kind != Var::ARRAY) fail(a.pos, "UBound takes an array's name");
             v->read = true;
             Val d = e.args.size() == 2 ? convert(expr(*e.args[1]), kInt, e.args[1]->pos, "the dimension") : const_int(1);
@@ -1822,7 +1836,7 @@ private:
         if (key == "bankof" || key == "addressof") {
             arg_count(e, 1, key == "bankof" ? "BankOf" : "AddressOf");
             const Expr &a = *e.args[0];
-            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(lower(a.name)) : nullptr;
+            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(key_of(a)) : nullptr;
             if (!v || (v->kind != Var::ARRAY && v->kind != Var::RECORD))
                 fail(a.pos, "this takes the name of an array or a record variable");
             v->read = true;
@@ -1967,7 +1981,7 @@ private:
     }
 
     Val name_value(const Expr &e) {
-        std::string key = lower(e.name);
+        const std::string &key = key_of(e);
         if (func_ && key == func_->key && func_->def->is_function && !e.has_args) {
             return var_val(func_->result, result_var_);  // the result so far
         }
@@ -1990,7 +2004,7 @@ private:
             Val r = call(e, false);
             return r;
         }
-        Var &s = scalar(e.name, e.pos, false);
+        Var &s = scalar(e, false);
         if (s.kind == Var::CONST) return s.cval;
         if (s.kind == Var::RECORD) fail(e.pos, "'" + e.name + "' is a record: use its fields", e.name + ".field");
         return var_val(s.t, s.index);
@@ -2161,7 +2175,7 @@ private:
         pos_ = d.pos;
         // Parameters are the procedure's own variables.
         for (size_t i = 0; i < d.params.size(); ++i) {
-            std::string key = lower(d.params[i].name);
+            const std::string &key = key_of(d.params[i]);
             if (scope.vars.count(key)) {
                 error(d.params[i].pos, "the parameter '" + d.params[i].name + "' is named twice");
                 continue;

@@ -73,11 +73,15 @@ private:
 struct Expr;
 using ExprP = std::unique_ptr<Expr, NodeDelete<Expr>>;
 
+// The operator of a UNARY or BINARY node (NEG: unary minus).
+enum class Op : uint8_t { NONE, OR, XOR, AND, NOT, EQ, NE, LT, GT, LE, GE, ADD, SUB, MOD, MUL, DIV, IDIV, POW, NEG };
+
 struct Expr {
     enum K : uint8_t { INT, FLOAT, STRING, NAME, UNARY, BINARY, FIELD } k;
     Pos pos;
     std::string name;      // NAME: as written (with suffix); FIELD: the field; UNARY/BINARY: the operator (lower case)
     int32_t sym = -1;      // NAME, FIELD: the name's number in Program::names
+    Op op = Op::NONE;      // UNARY, BINARY
     int64_t ivalue = 0;
     float fvalue = 0;
     std::string svalue;

@@ -975,11 +975,10 @@ private:
     // that every loop uses up the slice budget.
     void cond_jump(const Expr &cond, int to, bool when_true) {
         bool back = labels_[static_cast<size_t>(to)] >= 0;
-        const std::string &o = cond.name;
-        if (cond.k == Expr::BINARY && (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=")) {
+        if (cond.k == Expr::BINARY && comparison(cond.op)) {
             Val a = expr(*cond.args[0]), b = expr(*cond.args[1]);
-            if (a.t.k == Type::INT && b.t.k == Type::INT && !(a.c && b.c) && int_branch(o, a, b, to, when_true, back)) return;
-            branch_on(compare(o, a, b, cond.pos), to, when_true, back);
+            if (a.t.k == Type::INT && b.t.k == Type::INT && !(a.c && b.c) && int_branch(cond.op, a, b, to, when_true, back)) return;
+            branch_on(compare(cond.op, cond.name, a, b, cond.pos), to, when_true, back);
             return;
         }
         Val v = expr(cond);
@@ -1025,8 +1024,9 @@ private:
     // Integer tests without a comparison instruction: equality through the
     // difference, order against a constant (exact while the constant stays
     // below 2^24, where single precision holds every integer near it).
-    bool int_branch(const std::string &o, Val a, Val b, int to, bool when_true, bool back) {
-        if (o == "=" || o == "<>") {
+    static bool comparison(Op o) { return o >= Op::EQ && o <= Op::GE; }
+    bool int_branch(Op o, Val a, Val b, int to, bool when_true, bool back) {
+        if (o == Op::EQ || o == Op::NE) {
             Val d;
             if (b.c && b.i == 0) d = a;
             else if (a.c && a.i == 0) d = b;
@@ -1034,7 +1034,7 @@ private:
                 d = temp(kInt);
                 arith(op::SUB_INT, d, a, b);
             }
-            bool jump_when_equal = (o == "=") == when_true;
+            bool jump_when_equal = (o == Op::EQ) == when_true;
             if (jump_when_equal) {
                 emit(back ? op::JUMP_IF_FALSE : op::JUMP_IF_ZERO);
                 emit_ref(d);
@@ -1049,18 +1049,18 @@ private:
             }
             return true;
         }
-        std::string rel = o;
+        Op rel = o;
         if (a.c) {
             std::swap(a, b);
-            rel = rel == "<" ? ">" : rel == ">" ? "<" : rel == "<=" ? ">=" : "<=";
+            rel = rel == Op::LT ? Op::GT : rel == Op::GT ? Op::LT : rel == Op::LE ? Op::GE : Op::LE;
         }
         if (!b.c) return false;
-        if (!when_true) rel = rel == "<" ? ">=" : rel == ">" ? "<=" : rel == "<=" ? ">" : "<";
+        if (!when_true) rel = rel == Op::LT ? Op::GE : rel == Op::GT ? Op::LE : rel == Op::LE ? Op::GT : Op::LT;
         int64_t c = b.i;
         int32_t opc;
-        if (rel == "<") opc = op::JUMP_IF_LT;
-        else if (rel == "<=") opc = op::JUMP_IF_LT, c += 1;
-        else if (rel == ">") opc = op::JUMP_IF_GT;
+        if (rel == Op::LT) opc = op::JUMP_IF_LT;
+        else if (rel == Op::LE) opc = op::JUMP_IF_LT, c += 1;
+        else if (rel == Op::GT) opc = op::JUMP_IF_GT;
         else opc = op::JUMP_IF_GT, c -= 1;
         if (c <= -16777216 || c >= 16777216) return false;
         emit(opc);
@@ -1175,7 +1175,7 @@ private:
             out = static_cast<int32_t>(static_cast<uint32_t>(e.ivalue));
             return true;
         }
-        if (e.k == Expr::UNARY && e.name == "-" && e.args[0]->k == Expr::INT) {
+        if (e.k == Expr::UNARY && e.op == Op::NEG && e.args[0]->k == Expr::INT) {
             out = fold::sub(0, static_cast<int32_t>(static_cast<uint32_t>(e.args[0]->ivalue)));
             return true;
         }
@@ -1522,7 +1522,7 @@ private:
     void assign(const Expr &target, const Expr &value) {
         // s$ = s$ + t$ appends in place: the string bank grows by half as much
         // again when it must, so building a long String takes linear time.
-        if (target.k == Expr::NAME && !target.has_args && value.k == Expr::BINARY && value.name == "+" &&
+        if (target.k == Expr::NAME && !target.has_args && value.k == Expr::BINARY && value.op == Op::ADD &&
             value.args[0]->k == Expr::NAME && !value.args[0]->has_args && key_of(*value.args[0]) == key_of(target) &&
             !(func_ && key_of(target) == func_->key)) {
             Var *v = find_var(key_of(target));
@@ -2013,7 +2013,7 @@ private:
     Val unary(const Expr &e) {
         Val a = expr(*e.args[0]);
         if (!a.t.numeric()) fail(e.pos, "'" + e.name + "' takes a number, not " + article(a.t));
-        if (e.name == "not") {
+        if (e.op == Op::NOT) {
             if (a.c) return const_int(fold::logical_not(a.t.k == Type::INT, a.i, a.f));
             Val r = temp(kInt);
             emit(op::NOT);
@@ -2038,12 +2038,15 @@ private:
     }
 
     Val compare(const std::string &o, const Val &a, const Val &b, Pos p) {
+        Op k = o == "=" ? Op::EQ : o == "<>" ? Op::NE : o == "<" ? Op::LT : o == ">" ? Op::GT : o == "<=" ? Op::LE : Op::GE;
+        return compare(k, o, a, b, p);
+    }
+    // A comparison `k` (written `o`) of a and b: 1 or 0.
+    Val compare(Op k, const std::string &o, const Val &a, const Val &b, Pos p) {
         if (a.t.k == Type::STRING || b.t.k == Type::STRING) {
             if (a.t.k != b.t.k) fail(p, "a String is compared with a number", "Str$() or Val() converts one to the other");
-            static const char *rels[] = {"=", "<>", "<", ">", "<=", ">="};
-            int32_t rel = 0;
-            for (int32_t i = 0; i < 6; ++i)
-                if (o == rels[i]) rel = i;
+            // The string commands' relation numbers: = <> < > <= >=.
+            int32_t rel = static_cast<int32_t>(k) - static_cast<int32_t>(Op::EQ);
             if (a.c && b.c) return const_int(fold::string_compare(text(a), text(b), rel));
             Val r = temp(kInt);
             emit(host::HOST_STR_CMP);
@@ -2056,9 +2059,9 @@ private:
         if (!a.t.numeric() || !b.t.numeric()) fail(p, "'" + o + "' compares numbers or Strings");
         bool ints = a.t.k == Type::INT && b.t.k == Type::INT;
         if (a.c && b.c) return const_int(fold::compare(o, a.t.k == Type::INT, a.i, a.f, b.t.k == Type::INT, b.i, b.f));
-        int32_t opc = o == "=" ? op::EQ : o == "<>" ? op::NE : o == "<" ? op::LT : o == ">" ? op::GT : o == "<=" ? op::LE : op::GE;
+        int32_t opc = k == Op::EQ ? op::EQ : k == Op::NE ? op::NE : k == Op::LT ? op::LT : k == Op::GT ? op::GT : k == Op::LE ? op::LE : op::GE;
         Val r = temp(kInt);
-        if (ints && (o == "=" || o == "<>")) {
+        if (ints && (k == Op::EQ || k == Op::NE)) {
             // Integers are equal exactly when their difference is 0 (the VM
             // compares in floating point, which would merge large neighbours).
             Val d = temp(kInt);
@@ -2078,10 +2081,11 @@ private:
 
     Val binary(const Expr &e) {
         const std::string &o = e.name;
+        const Op k = e.op;
         Val a = expr(*e.args[0]);
         Val b = expr(*e.args[1]);
-        if (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=") return compare(o, a, b, e.pos);
-        if (o == "+" && (a.t.k == Type::STRING || b.t.k == Type::STRING)) {
+        if (comparison(k)) return compare(k, o, a, b, e.pos);
+        if (k == Op::ADD && (a.t.k == Type::STRING || b.t.k == Type::STRING)) {
             if (a.t.k != b.t.k)
                 fail(e.pos, "'+' joins two Strings, but one side is a number", "Str$() turns a number into text");
             if (a.c && b.c) return const_string(text(a) + text(b));
@@ -2094,29 +2098,29 @@ private:
         }
         if (!a.t.numeric() || !b.t.numeric())
             fail(e.pos, "'" + o + "' works on numbers, not " + article(!a.t.numeric() ? a.t : b.t));
-        if (o == "and" || o == "or" || o == "xor") {
+        if (k == Op::AND || k == Op::OR || k == Op::XOR) {
             if (a.c && b.c)
                 return const_int(fold::logic(o, fold::as_int(a.t.k == Type::INT, a.i, a.f), fold::as_int(b.t.k == Type::INT, b.i, b.f)));
             Val r = temp(kInt);
-            emit(o == "and" ? op::AND : o == "or" ? op::OR : op::XOR);
+            emit(k == Op::AND ? op::AND : k == Op::OR ? op::OR : op::XOR);
             emit_ref(r);
             emit_ref(a);
             emit_ref(b);
             return r;
         }
-        if (o == "\\" || o == "mod") {
+        if (k == Op::IDIV || k == Op::MOD) {
             Val ai = convert(a, kInt, e.args[0]->pos), bi = convert(b, kInt, e.args[1]->pos);
-            if (ai.c && bi.c) return const_int(o == "\\" ? fold::div(ai.i, bi.i) : fold::mod(ai.i, bi.i));
+            if (ai.c && bi.c) return const_int(k == Op::IDIV ? fold::div(ai.i, bi.i) : fold::mod(ai.i, bi.i));
             Val q = temp(kInt);
             arith(op::DIV_INT, q, ai, bi);
-            if (o == "\\") return q;
+            if (k == Op::IDIV) return q;
             Val m = temp(kInt);
             arith(op::MUL_INT, m, q, bi);
             Val r = temp(kInt);
             arith(op::SUB_INT, r, ai, m);
             return r;
         }
-        if (o == "^") {
+        if (k == Op::POW) {
             if (a.c && b.c) return const_float(fold::pow(fold::as_float(a.t.k == Type::INT, a.i, a.f), fold::as_float(b.t.k == Type::INT, b.i, b.f)));
             Val r = temp(kFloat);
             emit(host::HOST_POW);
@@ -2126,7 +2130,7 @@ private:
             return r;
         }
         // + - * /: integers stay integers except for '/', which divides as floats.
-        bool ints = a.t.k == Type::INT && b.t.k == Type::INT && o != "/";
+        bool ints = a.t.k == Type::INT && b.t.k == Type::INT && k != Op::DIV;
         if (a.c && b.c) {
             if (ints) return const_int(fold::int_arith(o, a.i, b.i));
             return const_float(fold::float_arith(o, a.t.k == Type::INT, a.i, a.f, b.t.k == Type::INT, b.i, b.f));
@@ -2137,11 +2141,11 @@ private:
         a = unmove_result(a);
         if (ints) {
             Val r = temp(kInt);
-            arith(o == "+" ? op::ADD_INT : o == "-" ? op::SUB_INT : op::MUL_INT, r, a, b);
+            arith(k == Op::ADD ? op::ADD_INT : k == Op::SUB ? op::SUB_INT : op::MUL_INT, r, a, b);
             return r;
         }
         Val r = temp(kFloat);
-        emit(o == "+" ? op::ADD : o == "-" ? op::SUB : o == "*" ? op::MUL : op::DIV);
+        emit(k == Op::ADD ? op::ADD : k == Op::SUB ? op::SUB : k == Op::MUL ? op::MUL : op::DIV);
         size_t at = code_.size();
         emit_ref(r);
         emit_ref(a);

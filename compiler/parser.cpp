@@ -744,6 +744,24 @@ private:
         return binary(1);
     }
 
+    static Op op_of(const Token &t) {
+        if (t.kind == Tok::NAME) return t.kw == Kw::OR ? Op::OR : t.kw == Kw::XOR ? Op::XOR : t.kw == Kw::AND ? Op::AND : Op::MOD;
+        switch (t.ivalue) {
+        case op_code("="): return Op::EQ;
+        case op_code("<>"): return Op::NE;
+        case op_code("<"): return Op::LT;
+        case op_code(">"): return Op::GT;
+        case op_code("<="): return Op::LE;
+        case op_code(">="): return Op::GE;
+        case op_code("+"): return Op::ADD;
+        case op_code("-"): return Op::SUB;
+        case op_code("*"): return Op::MUL;
+        case op_code("/"): return Op::DIV;
+        case op_code("\\"): return Op::IDIV;
+        default: return Op::POW;
+        }
+    }
+
     static int prec_of(const Token &t) {
         if (t.kind == Tok::OP) {
             switch (t.ivalue) {
@@ -773,6 +791,7 @@ private:
             e->k = Expr::UNARY;
             e->pos = pos(t);
             e->name = "not";
+            e->op = Op::NOT;
             e->args.push_back(binary(kNotPrec));
             left = std::move(e);
         } else {
@@ -786,6 +805,7 @@ private:
             e->k = Expr::BINARY;
             e->pos = pos(t);
             e->name = t.kind == Tok::NAME ? prog_.names.text(t.sym) : std::string(t.text);
+            e->op = op_of(t);
             e->args.reserve(2);
             e->args.push_back(std::move(left));
             // Each operator of a chain is one more level of the tree.
@@ -806,6 +826,7 @@ private:
             e->k = Expr::UNARY;
             e->pos = pos(t);
             e->name = "-";
+            e->op = Op::NEG;
             e->args.push_back(std::move(a));
             return e;
         }

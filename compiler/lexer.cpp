@@ -16,8 +16,19 @@ std::string lower(const std::string &s) {
 
 namespace {
 
-bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// Character classes, by table: the lexer asks of every character.
+enum : uint8_t { kLetter = 1, kDigit = 2 };
+struct Classes {
+    uint8_t of[256] = {};
+    constexpr Classes() {
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 'a' + 'A'] = kLetter;
+        of['_'] = kLetter;
+        for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+    }
+};
+constexpr Classes kClasses;
+bool name_start(char c) { return kClasses.of[static_cast<unsigned char>(c)] & kLetter; }
+bool name_char(char c) { return kClasses.of[static_cast<unsigned char>(c)] & (kLetter | kDigit); }
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 uint32_t fold_hash(std::string_view t) {

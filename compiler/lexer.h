@@ -35,7 +35,7 @@ public:
     size_t size() const { return texts_.size(); }
 
 private:
-    std::deque<std::string> texts_;  // lower case, by number (a deque: the table's views stay valid)
+    std::vector<std::string> texts_;  // lower case, by number
     std::vector<Kw> kws_;
     struct Slot {
         uint32_t hash;

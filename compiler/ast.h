@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,65 @@ private:
     static constexpr size_t kBlock = 64 * 1024;
 };
 
+// A list of nodes (or of blocks) in the arena: it grows by doubling; the
+// elements are destroyed with the list, the memory goes with the arena.
+template <class T>
+class List {
+public:
+    List() = default;
+    List(const List &) = delete;
+    List &operator=(const List &) = delete;
+    List(List &&o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) { o.data_ = nullptr, o.size_ = o.cap_ = 0; }
+    List &operator=(List &&o) noexcept {
+        if (this != &o) {
+            clear();
+            data_ = o.data_, size_ = o.size_, cap_ = o.cap_;
+            o.data_ = nullptr, o.size_ = o.cap_ = 0;
+        }
+        return *this;
+    }
+    ~List() { clear(); }
+    void swap(List &o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T &operator[](size_t i) { return data_[i]; }
+    const T &operator[](size_t i) const { return data_[i]; }
+    T *begin() { return data_; }
+    T *end() { return data_ + size_; }
+    const T *begin() const { return data_; }
+    const T *end() const { return data_ + size_; }
+    T &back() { return data_[size_ - 1]; }
+    const T &back() const { return data_[size_ - 1]; }
+    template <class... A>
+    T &emplace(Arena &arena, A &&...a) {
+        if (size_ == cap_) grow(arena);
+        T *p = new (data_ + size_) T(std::forward<A>(a)...);
+        ++size_;
+        return *p;
+    }
+    void clear() {
+        for (uint32_t i = size_; i > 0; --i) data_[i - 1].~T();
+        size_ = 0;
+    }
+
+private:
+    T *data_ = nullptr;
+    uint32_t size_ = 0, cap_ = 0;
+    void grow(Arena &arena) {
+        uint32_t cap = cap_ ? cap_ * 2 : 2;
+        T *d = static_cast<T *>(arena.alloc(cap * sizeof(T)));
+        for (uint32_t i = 0; i < size_; ++i) {
+            new (d + i) T(std::move(data_[i]));
+            data_[i].~T();
+        }
+        data_ = d, cap_ = cap;
+    }
+};
+
 struct Expr;
 using ExprP = std::unique_ptr<Expr, NodeDelete<Expr>>;
 
@@ -86,14 +146,14 @@ struct Expr {
     float fvalue = 0;
     std::string svalue;
     bool has_args = false;  // NAME(...) or FIELD(...)
-    std::vector<ExprP> args;  // NAME/FIELD arguments or indexes; UNARY: [a]; BINARY: [a, b]; FIELD: args
+    List<ExprP> args;  // NAME/FIELD arguments or indexes; UNARY: [a]; BINARY: [a, b]; FIELD: args
     ExprP base;             // FIELD: the record
     Type type;              // set by the checker
 };
 
 struct Stmt;
 using StmtP = std::unique_ptr<Stmt, NodeDelete<Stmt>>;
-using Block = std::vector<StmtP>;
+using Block = List<StmtP>;
 
 // A declared name: Dim x As Float, Dim a(10) As Point, a parameter.
 struct Decl {
@@ -101,7 +161,7 @@ struct Decl {
     std::string name;       // as written
     int32_t sym = -1;       // its number in Program::names
     std::string type_name;  // "" when from the suffix
-    std::vector<ExprP> dims;  // array bounds
+    List<ExprP> dims;  // array bounds
     bool is_array = false;
     ExprP init;             // Dim x = 5
 };
@@ -114,10 +174,10 @@ struct Stmt {
     Pos pos;
     std::string name;       // labels, EXIT's kind, CALL's name, FOR's variable text
     int32_t sym = -1;       // CALL: the name's number in Program::names
-    std::vector<ExprP> exprs;   // operands in statement order
+    List<ExprP> exprs;   // operands in statement order
     std::vector<std::string> seps;  // PRINT: the separator after each item ("", ";", ",")
-    std::vector<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case
-    std::vector<ExprP> conds;       // IF/ELSEIF conditions
+    List<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case
+    List<ExprP> conds;       // IF/ELSEIF conditions
     bool has_else = false;
     // DO: where the condition is: 0 none, 1 top While, 2 top Until, 3 bottom While, 4 bottom Until
     int do_form = 0;

@@ -1664,10 +1664,10 @@ private:
         e.sym = s.sym;
         e.has_args = true;
         // The arguments are the statement's: borrowed for the call.
-        auto &args = const_cast<std::vector<ExprP> &>(s.exprs);
+        auto &args = const_cast<List<ExprP> &>(s.exprs);
         e.args.swap(args);
         struct Back {
-            std::vector<ExprP> &a, &b;
+            List<ExprP> &a, &b;
             ~Back() { a.swap(b); }
         } back{e.args, args};
         Var *v = find_var(key);

@@ -300,7 +300,7 @@ private:
             auto s = make(Stmt::LABEL, t);
             s->name = std::string(t.text);
             next();
-            b.push_back(std::move(s));
+            b.emplace(prog_.arena, std::move(s));
             if (eos()) next();
             return;
         }
@@ -310,10 +310,10 @@ private:
             s->name = prog_.names.text(t.sym);
             next();
             next();
-            b.push_back(std::move(s));
+            b.emplace(prog_.arena, std::move(s));
             return;
         }
-        b.push_back(simple_or_block());
+        b.emplace(prog_.arena, simple_or_block());
     }
 
     // One statement, the end of it consumed.
@@ -337,11 +337,11 @@ private:
             auto s = make(Stmt::PRINT, next());
             while (!eos() && !word(Kw::ELSE)) {
                 if (op(";") || op(",")) {
-                    s->exprs.push_back(nullptr);
+                    s->exprs.emplace(prog_.arena, nullptr);
                     s->seps.push_back(std::string(next().text));
                     continue;
                 }
-                s->exprs.push_back(expression());
+                s->exprs.emplace(prog_.arena, expression());
                 if (op(";") || op(",")) s->seps.push_back(std::string(next().text));
                 else s->seps.push_back("");
                 if (!s->seps.back().empty() || eos() || word(Kw::ELSE)) continue;
@@ -356,12 +356,12 @@ private:
                 e->k = Expr::STRING;
                 e->pos = pos(peek());
                 e->svalue = std::string(next().text);
-                s->conds.push_back(std::move(e));
+                s->conds.emplace(prog_.arena, std::move(e));
                 if (!op(";") && !op(",")) fail(peek(), "expected ';' or ',' after the prompt of Input");
                 next();
             }
             for (;;) {
-                s->exprs.push_back(postfix());
+                s->exprs.emplace(prog_.arena, postfix());
                 if (!op(",")) break;
                 next();
             }
@@ -374,7 +374,7 @@ private:
         }
         if (word(Kw::ON)) {
             auto s = make(Stmt::ON, next());
-            s->exprs.push_back(expression());
+            s->exprs.emplace(prog_.arena, expression());
             if (word(Kw::GOTO)) s->name = "goto";
             else if (word(Kw::GOSUB)) s->name = "gosub";
             else fail(peek(), "expected Goto or Gosub after On's value but found " + show(peek()));
@@ -388,7 +388,7 @@ private:
         }
         if (word(Kw::RETURN)) {
             auto s = make(Stmt::RETURN, next());
-            if (!eos() && !word(Kw::ELSE)) s->exprs.push_back(expression());
+            if (!eos() && !word(Kw::ELSE)) s->exprs.emplace(prog_.arena, expression());
             return s;
         }
         if (word(Kw::EXIT)) {
@@ -441,7 +441,7 @@ private:
         if (word(Kw::DATA)) {
             auto s = make(Stmt::DATA, next());
             for (;;) {
-                s->exprs.push_back(expression());
+                s->exprs.emplace(prog_.arena, expression());
                 if (!op(",")) break;
                 next();
             }
@@ -450,7 +450,7 @@ private:
         if (word(Kw::READ)) {
             auto s = make(Stmt::READ, next());
             for (;;) {
-                s->exprs.push_back(postfix());
+                s->exprs.emplace(prog_.arena, postfix());
                 if (!op(",")) break;
                 next();
             }
@@ -472,8 +472,8 @@ private:
         if (op("=")) {
             auto s = make(Stmt::ASSIGN, t);
             next();
-            s->exprs.push_back(std::move(target));
-            s->exprs.push_back(expression());
+            s->exprs.emplace(prog_.arena, std::move(target));
+            s->exprs.emplace(prog_.arena, expression());
             return s;
         }
         if (target->k != Expr::NAME) fail(peek(), "expected '=' after " + std::string("the field"));
@@ -487,7 +487,7 @@ private:
         at_ = start + 1;  // the arguments again, without parentheses
         if (!eos() && !word(Kw::ELSE)) {
             for (;;) {
-                s->exprs.push_back(expression());
+                s->exprs.emplace(prog_.arena, expression());
                 if (!op(",")) break;
                 next();
             }
@@ -510,7 +510,7 @@ private:
             next();
             d.is_array = true;
             for (;;) {
-                d.dims.push_back(expression());
+                d.dims.emplace(prog_.arena, expression());
                 if (!op(",")) break;
                 next();
             }
@@ -529,17 +529,17 @@ private:
     // If: the block form, or one line of statements after Then.
     StmtP if_statement() {
         auto s = make(Stmt::IF, next());
-        s->conds.push_back(expression());
+        s->conds.emplace(prog_.arena, expression());
         if (!word(Kw::THEN) && !eos()) fail(peek(), "expected Then after the condition but found " + show(peek()));
         if (word(Kw::THEN)) next();
         if (!eos()) {
             // Single-line form: up to the end of the source line.
-            s->blocks.emplace_back();
+            s->blocks.emplace(prog_.arena);
             line_statements(s->blocks.back());
             if (word(Kw::ELSE)) {
                 next();
                 s->has_else = true;
-                s->blocks.emplace_back();
+                s->blocks.emplace(prog_.arena);
                 line_statements(s->blocks.back());
             }
             if (word(Kw::ENDIF) || (word(Kw::END) && word(Kw::IF, 1))) {  // tolerated at the end of the line
@@ -552,16 +552,16 @@ private:
         next();
         Pos opened = s->pos;
         auto closes = [&] { return word(Kw::ELSEIF) || word(Kw::ELSE) || word(Kw::ENDIF) || (word(Kw::END) && word(Kw::IF, 1)); };
-        s->blocks.emplace_back();
+        s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), closes, opened, "EndIf");
         for (;;) {
             if (word(Kw::ELSEIF) || (word(Kw::ELSE) && word(Kw::IF, 1))) {
                 if (word(Kw::ELSE)) next();
                 next();
-                s->conds.push_back(expression());
+                s->conds.emplace(prog_.arena, expression());
                 if (word(Kw::THEN)) next();
                 end_statement();
-                s->blocks.emplace_back();
+                s->blocks.emplace(prog_.arena);
                 block(s->blocks.back(), closes, opened, "EndIf");
                 continue;
             }
@@ -570,7 +570,7 @@ private:
                 next();
                 end_statement();
                 s->has_else = true;
-                s->blocks.emplace_back();
+                s->blocks.emplace(prog_.arena);
                 block(s->blocks.back(), closes, opened, "EndIf");
                 continue;
             }
@@ -588,10 +588,10 @@ private:
             if (word(Kw::IF)) {
                 // a nested single-line If takes the rest of the line
                 st = if_nested();
-                b.push_back(std::move(st));
+                b.emplace(prog_.arena, std::move(st));
                 return;
             }
-            b.push_back(simple());
+            b.emplace(prog_.arena, simple());
             if (peek().kind == Tok::NEWLINE && peek().text == ":" && !word(Kw::ELSE, 1)) {
                 next();
                 continue;
@@ -604,14 +604,14 @@ private:
         Nest nest(nesting_);
         if (!nest.take()) fail(peek(), "too many Ifs on one line");
         auto s = make(Stmt::IF, next());
-        s->conds.push_back(expression());
+        s->conds.emplace(prog_.arena, expression());
         expect_word(Kw::THEN, "Then");
-        s->blocks.emplace_back();
+        s->blocks.emplace(prog_.arena);
         line_statements(s->blocks.back());
         if (word(Kw::ELSE)) {
             next();
             s->has_else = true;
-            s->blocks.emplace_back();
+            s->blocks.emplace(prog_.arena);
             line_statements(s->blocks.back());
         }
         return s;
@@ -619,17 +619,17 @@ private:
 
     StmtP for_statement() {
         auto s = make(Stmt::FOR, next());
-        s->exprs.push_back(postfix());
+        s->exprs.emplace(prog_.arena, postfix());
         expect_op("=");
-        s->exprs.push_back(expression());
+        s->exprs.emplace(prog_.arena, expression());
         expect_word(Kw::TO, "To");
-        s->exprs.push_back(expression());
+        s->exprs.emplace(prog_.arena, expression());
         if (word(Kw::STEP)) {
             next();
-            s->exprs.push_back(expression());
+            s->exprs.emplace(prog_.arena, expression());
         }
         end_statement();
-        s->blocks.emplace_back();
+        s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), [&] { return word(Kw::NEXT); }, s->pos, "Next");
         s->end_pos = pos(next());
         if (peek().kind == Tok::NAME) next();  // the counter's name after Next
@@ -639,9 +639,9 @@ private:
 
     StmtP while_statement() {
         auto s = make(Stmt::WHILE, next());
-        s->conds.push_back(expression());
+        s->conds.emplace(prog_.arena, expression());
         end_statement();
-        s->blocks.emplace_back();
+        s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), [&] { return word(Kw::WEND) || word(Kw::ENDWHILE) || (word(Kw::END) && word(Kw::WHILE, 1)); },
               s->pos, "Wend");
         if (word(Kw::END)) next();
@@ -655,17 +655,17 @@ private:
         if (word(Kw::WHILE) || word(Kw::UNTIL)) {
             s->do_form = word(Kw::WHILE) ? 1 : 2;
             next();
-            s->conds.push_back(expression());
+            s->conds.emplace(prog_.arena, expression());
         }
         end_statement();
-        s->blocks.emplace_back();
+        s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), [&] { return word(Kw::LOOP); }, s->pos, "Loop");
         s->end_pos = pos(next());
         if (word(Kw::WHILE) || word(Kw::UNTIL)) {
             if (s->do_form) fail(peek(), "this Do already has its condition at the top");
             s->do_form = word(Kw::WHILE) ? 3 : 4;
             next();
-            s->conds.push_back(expression());
+            s->conds.emplace(prog_.arena, expression());
         }
         end_statement();
         return s;
@@ -674,12 +674,12 @@ private:
     StmtP repeat_statement() {
         auto s = make(Stmt::REPEAT, next());
         end_statement();
-        s->blocks.emplace_back();
+        s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), [&] { return word(Kw::UNTIL) || word(Kw::FOREVER); }, s->pos, "Until");
         s->end_pos = pos(peek());
         if (word(Kw::UNTIL)) {
             next();
-            s->conds.push_back(expression());
+            s->conds.emplace(prog_.arena, expression());
         } else {
             next();
         }
@@ -690,7 +690,7 @@ private:
     StmtP select_statement() {
         auto s = make(Stmt::SELECT, next());
         if (word(Kw::CASE)) next();
-        s->exprs.push_back(expression());
+        s->exprs.emplace(prog_.arena, expression());
         end_statement();
         skip_newlines();
         auto closes = [&] { return word(Kw::CASE) || word(Kw::ENDSELECT) || (word(Kw::END) && word(Kw::SELECT, 1)); };
@@ -728,7 +728,7 @@ private:
             if (!eos()) fail(peek(), "expected the end of the Case line but found " + show(peek()));
             next();
             s->cases.push_back(std::move(items));
-            s->blocks.emplace_back();
+            s->blocks.emplace(prog_.arena);
             block(s->blocks.back(), closes, s->pos, "End Select");
         }
         if (word(Kw::END)) next();
@@ -792,7 +792,7 @@ private:
             e->pos = pos(t);
             e->name = "not";
             e->op = Op::NOT;
-            e->args.push_back(binary(kNotPrec));
+            e->args.emplace(prog_.arena, binary(kNotPrec));
             left = std::move(e);
         } else {
             left = unary();
@@ -806,11 +806,10 @@ private:
             e->pos = pos(t);
             e->name = t.kind == Tok::NAME ? prog_.names.text(t.sym) : std::string(t.text);
             e->op = op_of(t);
-            e->args.reserve(2);
-            e->args.push_back(std::move(left));
+            e->args.emplace(prog_.arena, std::move(left));
             // Each operator of a chain is one more level of the tree.
             if (!nest.take()) fail(t, "this expression is nested too deeply");
-            e->args.push_back(binary(p + 1));
+            e->args.emplace(prog_.arena, binary(p + 1));
             left = std::move(e);
         }
     }
@@ -827,7 +826,7 @@ private:
             e->pos = pos(t);
             e->name = "-";
             e->op = Op::NEG;
-            e->args.push_back(std::move(a));
+            e->args.emplace(prog_.arena, std::move(a));
             return e;
         }
         return primary();
@@ -910,14 +909,14 @@ private:
         return e;
     }
 
-    void arguments(std::vector<ExprP> &out) {
+    void arguments(List<ExprP> &out) {
         expect_op("(");
         if (op(")")) {
             next();
             return;
         }
         for (;;) {
-            out.push_back(expression());
+            out.emplace(prog_.arena, expression());
             if (!op(",")) break;
             next();
         }

@@ -568,36 +568,42 @@ private:
             funcs_.push_back(std::move(info));
         }
         // A procedure that can reach itself saves its variables at each call.
-        std::vector<std::set<int>> calls(funcs_.size());
-        for (size_t i = 0; i < funcs_.size(); ++i) calls_in(funcs_[i].def->body, calls[i]);
+        std::vector<std::vector<int>> calls(funcs_.size());
         for (size_t i = 0; i < funcs_.size(); ++i) {
-            std::set<int> seen;
-            std::vector<int> work(calls[i].begin(), calls[i].end());
+            calls_in(funcs_[i].def->body, calls[i]);
+            std::sort(calls[i].begin(), calls[i].end());
+            calls[i].erase(std::unique(calls[i].begin(), calls[i].end()), calls[i].end());
+        }
+        std::vector<size_t> seen(funcs_.size(), 0);  // the search that last reached each procedure, plus one
+        std::vector<int> work;
+        for (size_t i = 0; i < funcs_.size(); ++i) {
+            work.assign(calls[i].begin(), calls[i].end());
             while (!work.empty()) {
                 int f = work.back();
                 work.pop_back();
-                if (!seen.insert(f).second) continue;
-                for (int g : calls[f]) work.push_back(g);
+                if (seen[static_cast<size_t>(f)] == i + 1) continue;
+                seen[static_cast<size_t>(f)] = i + 1;
+                for (int g : calls[static_cast<size_t>(f)]) work.push_back(g);
             }
-            funcs_[i].recursive = seen.count(static_cast<int>(i)) > 0;
+            funcs_[i].recursive = seen[i] == i + 1;
         }
     }
 
     // The procedures a block or an expression calls.
-    void calls_in(const Expr &e, std::set<int> &out) const {
+    void calls_in(const Expr &e, std::vector<int> &out) const {
         if (e.k == Expr::NAME) {
             auto it = func_index_.find(key_of(e));
-            if (it != func_index_.end()) out.insert(it->second);
+            if (it != func_index_.end()) out.push_back(it->second);
         }
         for (const ExprP &a : e.args)
             if (a) calls_in(*a, out);
         if (e.base) calls_in(*e.base, out);
     }
-    void calls_in(const Block &b, std::set<int> &out) const {
+    void calls_in(const Block &b, std::vector<int> &out) const {
         for (const StmtP &s : b) {
             if (s->k == Stmt::CALL) {
                 auto it = func_index_.find(key_of(*s));
-                if (it != func_index_.end()) out.insert(it->second);
+                if (it != func_index_.end()) out.push_back(it->second);
             }
             for (const ExprP &e : s->exprs)
                 if (e) calls_in(*e, out);
@@ -680,10 +686,11 @@ private:
     }
 
     // The variable a plain name stands for, made on first use.
-    Var &scalar(const Expr &e, bool for_write) {
+    Var &scalar(const Expr &e, bool for_write) { return scalar(e, for_write, find_var(key_of(e))); }
+    // The same, `v` being what find_var gave for the name.
+    Var &scalar(const Expr &e, bool for_write, Var *v) {
         const std::string &name = e.name, &key = key_of(e);
         Pos p = e.pos;
-        Var *v = find_var(key);
         if (v) {
             if (v->kind == Var::ARRAY) fail(p, "'" + name + "' is an array: it takes indexes", name + "(i)");
             if (v->kind == Var::CONST && for_write) fail(p, "'" + name + "' is a constant and cannot be changed");
@@ -1565,7 +1572,7 @@ private:
                 return;
             }
             if (target.has_args) fail(target.pos, "'" + target.name + "' is not an array", "Dim " + target.name + "(10) makes one");
-            Var &s = scalar(target, true);
+            Var &s = scalar(target, true, var);
             move(var_val(s.t, s.index), convert(v, s.t, target.pos));
             return;
         }
@@ -2004,7 +2011,7 @@ private:
             Val r = call(e, false);
             return r;
         }
-        Var &s = scalar(e, false);
+        Var &s = scalar(e, false, v);
         if (s.kind == Var::CONST) return s.cval;
         if (s.kind == Var::RECORD) fail(e.pos, "'" + e.name + "' is a record: use its fields", e.name + ".field");
         return var_val(s.t, s.index);

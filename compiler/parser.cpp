@@ -68,16 +68,21 @@ private:
     int file_ = 0, depth_ = 0;
     int nesting_ = 0;  // blocks and expressions, bounded so that no input exhausts the machine stack
 
-    const Token &peek(size_t k = 0) const { return toks_[std::min(at_ + k, toks_.size() - 1)]; }
-    const Token &next() {
-        const Token &t = peek();
-        if (at_ < toks_.size() - 1) ++at_;
+    // at_ never passes the END token: the next token is always there.
+#define QUORB_INLINE [[gnu::always_inline]] inline
+    QUORB_INLINE const Token &peek() const { return toks_[at_]; }
+    QUORB_INLINE const Token &peek(size_t k) const { return toks_[std::min(at_ + k, toks_.size() - 1)]; }
+    QUORB_INLINE const Token &next() {
+        const Token &t = toks_[at_];
+        if (t.kind != Tok::END) ++at_;
         return t;
     }
     Pos pos(const Token &t) const { return {file_, t.line, t.column}; }
-    bool word(Kw w, size_t k = 0) const { return peek(k).kw == w; }
-    bool op(const char *o, size_t k = 0) const { return peek(k).kind == Tok::OP && peek(k).ivalue == op_code(o); }
-    bool eos() const { return peek().kind == Tok::NEWLINE || peek().kind == Tok::END; }
+    QUORB_INLINE bool word(Kw w) const { return peek().kw == w; }
+    QUORB_INLINE bool word(Kw w, size_t k) const { return peek(k).kw == w; }
+    QUORB_INLINE bool op(const char *o) const { return peek().kind == Tok::OP && peek().ivalue == op_code(o); }
+    QUORB_INLINE bool eos() const { return peek().kind == Tok::NEWLINE || peek().kind == Tok::END; }
+#undef QUORB_INLINE
 
     void error(Pos p, const std::string &msg, const std::string &help = "") {
         Diagnostic d;

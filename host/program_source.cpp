@@ -63,14 +63,15 @@ bool blank(const std::string &text) {
 // with many diagnostics looks each line up directly.
 struct SourceText {
     std::string text;
-    std::vector<size_t> starts;
-    explicit SourceText(std::string t) : text(std::move(t)) {
-        starts.push_back(0);
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') starts.push_back(i + 1);
-    }
+    mutable std::vector<size_t> starts;  // where each line begins: made at the first diagnostic
+    explicit SourceText(std::string t) : text(std::move(t)) {}
     // Line `line` (1-based), without its line end.
     std::string line(int line) const {
+        if (starts.empty()) {
+            starts.push_back(0);
+            for (size_t i = 0; i < text.size(); ++i)
+                if (text[i] == '\n') starts.push_back(i + 1);
+        }
         if (line < 1 || static_cast<size_t>(line) > starts.size()) return {};
         size_t start = starts[static_cast<size_t>(line) - 1];
         size_t end = text.find('\n', start);

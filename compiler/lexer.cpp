@@ -103,10 +103,9 @@ void Names::grow() {
     }
 }
 
-std::vector<Token> lex(const std::string &s, Names &names, std::deque<std::string> &store,
-                       std::vector<LexError> &errors) {
-    std::vector<Token> out;
-    out.reserve(s.size() / 4 + 16);
+Tokens lex(const std::string &s, Names &names, std::deque<std::string> &store, std::vector<LexError> &errors) {
+    Tokens out;
+    out.reserve(s.size() / 8 + 16);
     const char *src = s.data();
     size_t i = 0, n = s.size();
     int line = 1;

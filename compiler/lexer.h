@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +54,58 @@ struct Token {
     Kw kw = Kw::NONE;   // NAME without a suffix that is a word of the grammar
     char suffix = 0;    // NAME: '%', '#', '$' or 0; NEWLINE: ':' when written as ':'
     bool line_start = false;  // first token of a source line (line numbers are labels there)
-    int32_t sym = -1;   // NAME: its number in the program's Names
+    int line = 0, column = 0;
     // NAME: as written, with its suffix; OP: the operator; STRING: the contents;
     // INT and FLOAT: the digits. Points into the source or the lexer's store.
     std::string_view text;
-    int64_t ivalue = 0;  // INT; OP: op_code of the operator
-    float fvalue = 0;    // FLOAT
-    int line = 0, column = 0;
+    union {
+        int64_t ivalue = 0;  // INT; OP: op_code of the operator
+        float fvalue;        // FLOAT
+        int32_t sym;         // NAME: its number in the program's Names
+    };
 };
+
+// The tokens of a file, in one block that grows in place (tokens are plain
+// data: growing moves no token one by one, and touches no memory twice).
+class Tokens {
+public:
+    Tokens() = default;
+    Tokens(const Tokens &) = delete;
+    Tokens &operator=(const Tokens &) = delete;
+    Tokens(Tokens &&o) noexcept { swap(o); }
+    Tokens &operator=(Tokens &&o) noexcept {
+        swap(o);
+        return *this;
+    }
+    ~Tokens() { std::free(data_); }
+    void swap(Tokens &o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+    void reserve(size_t n) {
+        if (n > cap_) grow(n);
+    }
+    void push_back(const Token &t) {
+        if (size_ == cap_) grow(cap_ ? cap_ * 2 : 256);
+        data_[size_++] = t;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Token &operator[](size_t i) const { return data_[i]; }
+    Token &back() { return data_[size_ - 1]; }
+
+private:
+    Token *data_ = nullptr;
+    size_t size_ = 0, cap_ = 0;
+    void grow(size_t n) {
+        void *p = std::realloc(static_cast<void *>(data_), n * sizeof(Token));
+        if (!p) throw std::bad_alloc();
+        data_ = static_cast<Token *>(p);
+        cap_ = n;
+    }
+};
+static_assert(std::is_trivially_copyable_v<Token>);
 
 struct LexError {
     int line, column;
@@ -67,7 +115,7 @@ struct LexError {
 // Comments (' and REM) are dropped; ':' becomes a NEWLINE token; the list
 // ends with NEWLINE, END. The tokens point into `text` and into `store`
 // (texts with doubled quotes), which must outlive them.
-std::vector<Token> lex(const std::string &text, Names &names, std::deque<std::string> &store,
+Tokens lex(const std::string &text, Names &names, std::deque<std::string> &store,
                        std::vector<LexError> &errors);
 
 // An operator of one or two characters as one number, for quick tests.

@@ -40,9 +40,9 @@ public:
 
     void file(int index, int depth) {
         std::vector<LexError> lex_errors;
-        std::vector<Token> toks = lex(src_.texts[index], prog_.names, store_, lex_errors);
+        Tokens toks = lex(src_.texts[index], prog_.names, store_, lex_errors);
         for (const LexError &e : lex_errors) error({index, e.line, e.column}, e.message);
-        std::vector<Token> saved_toks;
+        Tokens saved_toks;
         saved_toks.swap(toks_);
         toks_ = std::move(toks);
         size_t saved_at = at_;
@@ -62,7 +62,7 @@ private:
     Program &prog_;
     Sources &src_;
     std::vector<Diagnostic> &diags_;
-    std::vector<Token> toks_;
+    Tokens toks_;
     std::deque<std::string> store_;  // texts of STRING tokens with doubled quotes
     size_t at_ = 0;
     int file_ = 0, depth_ = 0;

@@ -45,7 +45,7 @@ public:
         for (void *b : blocks_) ::operator delete(b);
     }
     void *alloc(size_t n) {
-        n = (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        n = (n + 7) & ~size_t{7};  // nothing in the tree needs more than 8
         if (n > left_) refill(n);
         void *p = next_;
         next_ += n;
@@ -54,6 +54,7 @@ public:
     }
     template <class T>
     std::unique_ptr<T, NodeDelete<T>> make() {
+        static_assert(alignof(T) <= 8);
         return std::unique_ptr<T, NodeDelete<T>>(new (alloc(sizeof(T))) T());
     }
 
@@ -138,14 +139,17 @@ enum class Op : uint8_t { NONE, OR, XOR, AND, NOT, EQ, NE, LT, GT, LE, GE, ADD, 
 
 struct Expr {
     enum K : uint8_t { INT, FLOAT, STRING, NAME, UNARY, BINARY, FIELD } k;
-    Pos pos;
-    std::string name;      // NAME: as written (with suffix); FIELD: the field; UNARY/BINARY: the operator (lower case)
-    int32_t sym = -1;      // NAME, FIELD: the name's number in Program::names
-    Op op = Op::NONE;      // UNARY, BINARY
-    int64_t ivalue = 0;
-    float fvalue = 0;
-    std::string svalue;
+    Op op = Op::NONE;       // UNARY, BINARY
     bool has_args = false;  // NAME(...) or FIELD(...)
+    Pos pos;
+    int32_t sym = -1;       // NAME, FIELD: the name's number in Program::names
+    // NAME: as written (with suffix); FIELD: the field; UNARY/BINARY: the
+    // operator (lower case); STRING: the text.
+    std::string name;
+    union {
+        int64_t ivalue = 0;  // INT
+        float fvalue;        // FLOAT
+    };
     List<ExprP> args;  // NAME/FIELD arguments or indexes; UNARY: [a]; BINARY: [a, b]; FIELD: args
     ExprP base;             // FIELD: the record
     Type type;              // set by the checker

@@ -1649,7 +1649,7 @@ private:
 
     void input(const Stmt &s) {
         emit(host::HOST_PRINT_VAL);
-        emit_ref(const_string(s.conds.empty() ? "? " : s.conds[0]->svalue));
+        emit_ref(const_string(s.conds.empty() ? "? " : s.conds[0]->name));
         emit(host::HOST_INPUT_LINE);
         for (const ExprP &e : s.exprs) {
             Type t = target_type(*e);
@@ -1968,7 +1968,7 @@ private:
         case Expr::INT:
             return const_int(static_cast<int32_t>(static_cast<uint32_t>(e.ivalue)));
         case Expr::FLOAT: return const_float(e.fvalue);
-        case Expr::STRING: return const_string(e.svalue);
+        case Expr::STRING: return const_string(e.name);
         case Expr::NAME: return name_value(e);
         case Expr::FIELD: {
             RecPlace rp = record_place(*e.base);

@@ -38,9 +38,10 @@ public:
     Parser(const ReadFile &read, Program &prog, Sources &src, std::vector<Diagnostic> &d)
         : read_(read), prog_(prog), src_(src), diags_(d) {}
 
-    void file(int index, int depth) {
+    // File `index`, whose text is `text`.
+    void file(int index, int depth, const std::string &text) {
         std::vector<LexError> lex_errors;
-        Tokens toks = lex(src_.texts[index], prog_.names, store_, lex_errors);
+        Tokens toks = lex(text, prog_.names, store_, lex_errors);
         for (const LexError &e : lex_errors) error({index, e.line, e.column}, e.message);
         Tokens saved_toks;
         saved_toks.swap(toks_);
@@ -171,7 +172,7 @@ private:
         }
         src_.names.push_back(path);
         src_.texts.push_back(std::move(text));
-        file(static_cast<int>(src_.names.size()) - 1, depth_ + 1);
+        file(static_cast<int>(src_.names.size()) - 1, depth_ + 1, src_.texts.back());
     }
 
     std::string type_clause() {
@@ -360,7 +361,7 @@ private:
                 auto e = prog_.arena.make<Expr>();
                 e->k = Expr::STRING;
                 e->pos = pos(peek());
-                e->svalue = std::string(next().text);
+                e->name = std::string(next().text);
                 s->conds.emplace(prog_.arena, std::move(e));
                 if (!op(";") && !op(",")) fail(peek(), "expected ';' or ',' after the prompt of Input");
                 next();
@@ -863,7 +864,7 @@ private:
         }
         case Tok::STRING: {
             auto e = literal(Expr::STRING);
-            e->svalue = std::string(t.text);
+            e->name = std::string(t.text);
             next();
             return e;
         }
@@ -934,9 +935,9 @@ private:
 void parse(const std::string &path, const std::string &text, const ReadFile &read, Program &out, Sources &sources,
            std::vector<Diagnostic> &diagnostics) {
     sources.names.push_back(path);
-    sources.texts.push_back(text);
+    sources.texts.emplace_back();  // the caller keeps the main file's text
     Parser p(read, out, sources, diagnostics);
-    p.file(0, 0);
+    p.file(0, 0, text);
 }
 
 }  // namespace quorb::compiler

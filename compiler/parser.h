@@ -14,7 +14,9 @@ namespace quorb::compiler {
 
 struct Sources {
     std::vector<std::string> names;  // by file index
-    std::deque<std::string> texts;  // a deque: tokens point into the texts while more files are read
+    // The included files' texts (empty for the main file, which the caller
+    // keeps); a deque: tokens point into the texts while more files are read.
+    std::deque<std::string> texts;
 };
 
 // Parses `text` as file 0 and every file it includes (read through `read`).

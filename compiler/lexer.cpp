@@ -103,14 +103,21 @@ void Names::grow() {
     }
 }
 
-Tokens lex(const std::string &s, Names &names, std::deque<std::string> &store, std::vector<LexError> &errors) {
-    Tokens out;
-    out.reserve(s.size() / 8 + 16);
+Lexer::Lexer(const std::string &text, Names &names, std::deque<std::string> &store, std::vector<LexError> &errors)
+    : s_(text), names_(names), store_(store), errors_(errors), n_(text.size()) {}
+
+void Lexer::more(Tokens &out) {
+    if (done_) return;
+    const std::string &s = s_;
+    Names &names = names_;
+    std::deque<std::string> &store = store_;
+    std::vector<LexError> &errors = errors_;
     const char *src = s.data();
-    size_t i = 0, n = s.size();
-    int line = 1;
-    size_t line_begin = 0;
-    bool at_line_start = true;
+    size_t &i = i_;
+    const size_t n = n_;
+    int &line = line_;
+    size_t &line_begin = line_begin_;
+    bool &at_line_start = at_line_start_;
     auto view = [&](size_t from, size_t to) { return std::string_view(src + from, to - from); };
     auto push = [&](Token &t, size_t at) {
         t.line = line;
@@ -169,7 +176,7 @@ Tokens lex(const std::string &s, Names &names, std::deque<std::string> &store, s
             t.sym = names.intern(t.text);
             t.kw = names.keyword(t.sym);
             push(t, start);
-            continue;
+            return;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) ||
             (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
@@ -207,7 +214,7 @@ Tokens lex(const std::string &s, Names &names, std::deque<std::string> &store, s
                 t.ivalue = v;
             }
             push(t, start);
-            continue;
+            return;
         }
         if (c == '&' && i + 1 < n && (s[i + 1] == 'h' || s[i + 1] == 'H' || s[i + 1] == 'b' || s[i + 1] == 'B')) {
             int base = (s[i + 1] == 'h' || s[i + 1] == 'H') ? 16 : 2;
@@ -230,7 +237,7 @@ Tokens lex(const std::string &s, Names &names, std::deque<std::string> &store, s
             // Hexadecimal and binary literals name bit patterns: &hFFFFFFFF is -1.
             t.ivalue = v > 0xFFFFFFFFLL ? v : static_cast<int32_t>(static_cast<uint32_t>(v));
             push(t, start);
-            continue;
+            return;
         }
         if (c == '"') {
             ++i;
@@ -262,7 +269,7 @@ Tokens lex(const std::string &s, Names &names, std::deque<std::string> &store, s
             if (closed) ++i;
             else errors.push_back({line, static_cast<int>(start - line_begin) + 1, "this text has no closing quote"});
             push(t, start);
-            continue;
+            return;
         }
         Token t;
         t.kind = Tok::OP;
@@ -287,6 +294,7 @@ Tokens lex(const std::string &s, Names &names, std::deque<std::string> &store, s
         t.ivalue = static_cast<unsigned char>(t.text[0]) |
                    (t.text.size() > 1 ? static_cast<int64_t>(static_cast<unsigned char>(t.text[1])) << 8 : 0);
         push(t, start);
+        return;
     }
     newline_token(i, false);
     Token e;
@@ -294,7 +302,7 @@ Tokens lex(const std::string &s, Names &names, std::deque<std::string> &store, s
     e.line = line;
     e.column = static_cast<int>(i - line_begin) + 1;
     out.push_back(e);
-    return out;
+    done_ = true;
 }
 
 }  // namespace quorb::compiler

@@ -5,9 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
-#include <new>
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 #include <string>
@@ -65,45 +64,61 @@ struct Token {
     };
 };
 
-// The tokens of a file, in one block that grows in place (tokens are plain
-// data: growing moves no token one by one, and touches no memory twice).
+// The tokens of a file as the parser reads them: numbered from the first,
+// in blocks that never move (a token stays where it is while more are
+// added); the blocks before a given token can be given back.
 class Tokens {
 public:
     Tokens() = default;
     Tokens(const Tokens &) = delete;
     Tokens &operator=(const Tokens &) = delete;
-    Tokens(Tokens &&o) noexcept { swap(o); }
-    Tokens &operator=(Tokens &&o) noexcept {
-        swap(o);
-        return *this;
+    ~Tokens() {
+        for (Token *b : blocks_) delete[] b;
+        for (Token *b : spare_) delete[] b;
     }
-    ~Tokens() { std::free(data_); }
     void swap(Tokens &o) noexcept {
-        std::swap(data_, o.data_);
+        blocks_.swap(o.blocks_);
+        spare_.swap(o.spare_);
+        std::swap(base_, o.base_);
         std::swap(size_, o.size_);
-        std::swap(cap_, o.cap_);
-    }
-    void reserve(size_t n) {
-        if (n > cap_) grow(n);
     }
     void push_back(const Token &t) {
-        if (size_ == cap_) grow(cap_ ? cap_ * 2 : 256);
-        data_[size_++] = t;
+        size_t r = size_ - base_;
+        if (r == blocks_.size() * kBlock) {
+            if (spare_.empty()) {
+                blocks_.push_back(new Token[kBlock]);
+            } else {
+                blocks_.push_back(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        blocks_[r / kBlock][r % kBlock] = t;
+        ++size_;
     }
-    size_t size() const { return size_; }
+    size_t size() const { return size_; }  // tokens added in all
     bool empty() const { return size_ == 0; }
-    const Token &operator[](size_t i) const { return data_[i]; }
-    Token &back() { return data_[size_ - 1]; }
+    const Token &operator[](size_t i) const {
+        size_t r = i - base_;
+        return blocks_[r / kBlock][r % kBlock];
+    }
+    Token &back() {
+        size_t r = size_ - 1 - base_;
+        return blocks_[r / kBlock][r % kBlock];
+    }
+    // Tokens before `i` are not read again: their blocks are reused.
+    void release_before(size_t i) {
+        size_t whole = (i - base_) / kBlock;
+        if (whole == 0) return;
+        spare_.insert(spare_.end(), blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(whole));
+        blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(whole));
+        base_ += whole * kBlock;
+    }
 
 private:
-    Token *data_ = nullptr;
-    size_t size_ = 0, cap_ = 0;
-    void grow(size_t n) {
-        void *p = std::realloc(static_cast<void *>(data_), n * sizeof(Token));
-        if (!p) throw std::bad_alloc();
-        data_ = static_cast<Token *>(p);
-        cap_ = n;
-    }
+    static constexpr size_t kBlock = 1024;
+    std::vector<Token *> blocks_, spare_;
+    size_t base_ = 0;  // the number of the first token of blocks_[0]
+    size_t size_ = 0;
 };
 static_assert(std::is_trivially_copyable_v<Token>);
 
@@ -112,11 +127,29 @@ struct LexError {
     std::string message;
 };
 
-// Comments (' and REM) are dropped; ':' becomes a NEWLINE token; the list
-// ends with NEWLINE, END. The tokens point into `text` and into `store`
-// (texts with doubled quotes), which must outlive them.
-Tokens lex(const std::string &text, Names &names, std::deque<std::string> &store,
-                       std::vector<LexError> &errors);
+// Source text to tokens, a few at a time, as the parser reads on. Comments
+// (' and REM) are dropped; ':' becomes a NEWLINE token; the tokens end with
+// NEWLINE, END. The tokens point into `text` and into `store` (texts with
+// doubled quotes), which must outlive them.
+class Lexer {
+public:
+    Lexer(const std::string &text, Names &names, std::deque<std::string> &store, std::vector<LexError> &errors);
+    // Adds tokens up to one that ends no line (or up to END): a NEWLINE the
+    // parser sees is never changed afterwards.
+    void more(Tokens &out);
+    bool done() const { return done_; }
+
+private:
+    const std::string &s_;
+    Names &names_;
+    std::deque<std::string> &store_;
+    std::vector<LexError> &errors_;
+    size_t i_ = 0, n_;
+    int line_ = 1;
+    size_t line_begin_ = 0;
+    bool at_line_start_ = true;
+    bool done_ = false;
+};
 
 // An operator of one or two characters as one number, for quick tests.
 constexpr int64_t op_code(const char *o) {

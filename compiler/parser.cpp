@@ -41,18 +41,33 @@ public:
     // File `index`, whose text is `text`.
     void file(int index, int depth, const std::string &text) {
         std::vector<LexError> lex_errors;
-        Tokens toks = lex(text, prog_.names, store_, lex_errors);
-        for (const LexError &e : lex_errors) error({index, e.line, e.column}, e.message);
+        Lexer lexer(text, prog_.names, store_, lex_errors);
+        size_t first = diags_.size();
         Tokens saved_toks;
         saved_toks.swap(toks_);
-        toks_ = std::move(toks);
+        Lexer *saved_lexer = lexer_;
         size_t saved_at = at_;
         int saved_file = file_, saved_depth = depth_;
+        lexer_ = &lexer;
         at_ = 0;
         file_ = index;
         depth_ = depth;
+        while (toks_.size() < 2 && !lexer.done()) lexer.more(toks_);
         top_level(prog_.main);
+        // The lexer's errors come first among the file's own, as if the
+        // whole file had been read before the parse.
+        std::vector<Diagnostic> lexed;
+        for (const LexError &e : lex_errors) {
+            Diagnostic d;
+            d.file = src_.names[static_cast<size_t>(index)];
+            d.line = e.line;
+            d.column = e.column;
+            d.message = e.message;
+            lexed.push_back(std::move(d));
+        }
+        diags_.insert(diags_.begin() + static_cast<std::ptrdiff_t>(first), lexed.begin(), lexed.end());
         toks_.swap(saved_toks);
+        lexer_ = saved_lexer;
         at_ = saved_at;
         file_ = saved_file;
         depth_ = saved_depth;
@@ -64,18 +79,23 @@ private:
     Sources &src_;
     std::vector<Diagnostic> &diags_;
     Tokens toks_;
+    Lexer *lexer_ = nullptr;  // the current file's
     std::deque<std::string> store_;  // texts of STRING tokens with doubled quotes
     size_t at_ = 0;
     int file_ = 0, depth_ = 0;
     int nesting_ = 0;  // blocks and expressions, bounded so that no input exhausts the machine stack
 
-    // at_ never passes the END token: the next token is always there.
+    // at_ never passes the END token, and the token after it is read as
+    // soon as at_ gets there: peek(1) is always there.
 #define QUORB_INLINE [[gnu::always_inline]] inline
     QUORB_INLINE const Token &peek() const { return toks_[at_]; }
     QUORB_INLINE const Token &peek(size_t k) const { return toks_[std::min(at_ + k, toks_.size() - 1)]; }
     QUORB_INLINE const Token &next() {
         const Token &t = toks_[at_];
-        if (t.kind != Tok::END) ++at_;
+        if (t.kind != Tok::END) {
+            ++at_;
+            if (at_ + 1 >= toks_.size()) lexer_->more(toks_);
+        }
         return t;
     }
     Pos pos(const Token &t) const { return {file_, t.line, t.column}; }
@@ -141,6 +161,7 @@ private:
     void top_level(Block &main) {
         for (;;) {
             skip_newlines();
+            toks_.release_before(at_);
             if (peek().kind == Tok::END) return;
             try {
                 if (word(Kw::FUNCTION) || word(Kw::SUB)) { function(); continue; }
@@ -275,6 +296,7 @@ private:
         }
         for (;;) {
             skip_newlines();
+            toks_.release_before(at_);
             if (peek().kind == Tok::END) {
                 error(opened, std::string("this block has no ") + closer);
                 throw Bail{};

@@ -233,6 +233,7 @@ struct Program {
     std::vector<Function> functions;
     std::vector<RecordDef> records;
     Names names;  // every name of the program, case folded
+    size_t tokens = 0;  // in all its files: a measure of the code to come
 };
 
 }  // namespace quorb::compiler

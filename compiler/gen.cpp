@@ -87,6 +87,12 @@ public:
         out_.stack_capacity = kStackCapacity;
         out_.slice_budget = kSliceBudget;
         out_.files = src_.names;
+        // Room for the code and variables of a program of this size: what is
+        // not used is never touched.
+        code_.reserve(prog_.tokens * 2 + 256);
+        out_.int_names.reserve(prog_.tokens / 8 + 64);
+        out_.int_init.reserve(prog_.tokens / 8 + 64);
+        out_.lines.reserve(prog_.tokens / 4 + 64);
         setup_tables();
         records();
         // Run-time registers.

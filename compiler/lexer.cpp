@@ -118,6 +118,9 @@ void Lexer::more(Tokens &out) {
     int &line = line_;
     size_t &line_begin = line_begin_;
     bool &at_line_start = at_line_start_;
+    // A batch of tokens, ending on one that is no line end.
+    constexpr int kBatch = 64;
+    int made = 0;
     auto view = [&](size_t from, size_t to) { return std::string_view(src + from, to - from); };
     auto push = [&](Token &t, size_t at) {
         t.line = line;
@@ -176,7 +179,8 @@ void Lexer::more(Tokens &out) {
             t.sym = names.intern(t.text);
             t.kw = names.keyword(t.sym);
             push(t, start);
-            return;
+            if (++made == kBatch) return;
+            continue;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) ||
             (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
@@ -214,7 +218,8 @@ void Lexer::more(Tokens &out) {
                 t.ivalue = v;
             }
             push(t, start);
-            return;
+            if (++made == kBatch) return;
+            continue;
         }
         if (c == '&' && i + 1 < n && (s[i + 1] == 'h' || s[i + 1] == 'H' || s[i + 1] == 'b' || s[i + 1] == 'B')) {
             int base = (s[i + 1] == 'h' || s[i + 1] == 'H') ? 16 : 2;
@@ -237,7 +242,8 @@ void Lexer::more(Tokens &out) {
             // Hexadecimal and binary literals name bit patterns: &hFFFFFFFF is -1.
             t.ivalue = v > 0xFFFFFFFFLL ? v : static_cast<int32_t>(static_cast<uint32_t>(v));
             push(t, start);
-            return;
+            if (++made == kBatch) return;
+            continue;
         }
         if (c == '"') {
             ++i;
@@ -269,7 +275,8 @@ void Lexer::more(Tokens &out) {
             if (closed) ++i;
             else errors.push_back({line, static_cast<int>(start - line_begin) + 1, "this text has no closing quote"});
             push(t, start);
-            return;
+            if (++made == kBatch) return;
+            continue;
         }
         Token t;
         t.kind = Tok::OP;
@@ -294,7 +301,7 @@ void Lexer::more(Tokens &out) {
         t.ivalue = static_cast<unsigned char>(t.text[0]) |
                    (t.text.size() > 1 ? static_cast<int64_t>(static_cast<unsigned char>(t.text[1])) << 8 : 0);
         push(t, start);
-        return;
+        if (++made == kBatch) return;
     }
     newline_token(i, false);
     Token e;

@@ -66,6 +66,7 @@ public:
             lexed.push_back(std::move(d));
         }
         diags_.insert(diags_.begin() + static_cast<std::ptrdiff_t>(first), lexed.begin(), lexed.end());
+        prog_.tokens += toks_.size();
         toks_.swap(saved_toks);
         lexer_ = saved_lexer;
         at_ = saved_at;

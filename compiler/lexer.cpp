@@ -108,16 +108,23 @@ Lexer::Lexer(const std::string &text, Names &names, std::deque<std::string> &sto
 
 void Lexer::more(Tokens &out) {
     if (done_) return;
-    const std::string &s = s_;
     Names &names = names_;
     std::deque<std::string> &store = store_;
     std::vector<LexError> &errors = errors_;
-    const char *src = s.data();
-    size_t &i = i_;
+    // The state in locals while the batch is made (the tokens written could
+    // be anything to the compiler), kept again at the end.
+    const char *const src = s_.data();
     const size_t n = n_;
-    int &line = line_;
-    size_t &line_begin = line_begin_;
-    bool &at_line_start = at_line_start_;
+    size_t i = i_;
+    int line = line_;
+    size_t line_begin = line_begin_;
+    bool at_line_start = at_line_start_;
+    auto keep = [&] {
+        i_ = i;
+        line_ = line;
+        line_begin_ = line_begin;
+        at_line_start_ = at_line_start;
+    };
     // A batch of tokens, ending on one that is no line end.
     constexpr int kBatch = 64;
     int made = 0;
@@ -143,7 +150,7 @@ void Lexer::more(Tokens &out) {
         out.push_back(t);
     };
     while (i < n) {
-        char c = s[i];
+        char c = src[i];
         if (c == '\n') {
             newline_token(i, false);
             ++i;
@@ -154,7 +161,7 @@ void Lexer::more(Tokens &out) {
         }
         if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
         if (c == '\'') {
-            while (i < n && s[i] != '\n') ++i;
+            while (i < n && src[i] != '\n') ++i;
             continue;
         }
         if (c == ':') {
@@ -164,46 +171,46 @@ void Lexer::more(Tokens &out) {
         }
         size_t start = i;
         if (name_start(c)) {
-            while (i < n && name_char(s[i])) ++i;
-            if (i - start == 3 && (s[start] | 0x20) == 'r' && (s[start + 1] | 0x20) == 'e' && (s[start + 2] | 0x20) == 'm') {
-                while (i < n && s[i] != '\n') ++i;
+            while (i < n && name_char(src[i])) ++i;
+            if (i - start == 3 && (src[start] | 0x20) == 'r' && (src[start + 1] | 0x20) == 'e' && (src[start + 2] | 0x20) == 'm') {
+                while (i < n && src[i] != '\n') ++i;
                 continue;
             }
             Token t;
             t.kind = Tok::NAME;
-            if (i < n && (s[i] == '%' || s[i] == '#' || s[i] == '$')) {
-                t.suffix = s[i];
+            if (i < n && (src[i] == '%' || src[i] == '#' || src[i] == '$')) {
+                t.suffix = src[i];
                 ++i;
             }
             t.text = view(start, i);
             t.sym = names.intern(t.text);
             t.kw = names.keyword(t.sym);
             push(t, start);
-            if (++made == kBatch) return;
+            if (++made == kBatch) return keep();
             continue;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(src[i + 1])))) {
             bool is_float = false;
-            while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-            if (i < n && s[i] == '.') {
+            while (i < n && std::isdigit(static_cast<unsigned char>(src[i]))) ++i;
+            if (i < n && src[i] == '.') {
                 is_float = true;
                 ++i;
-                while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+                while (i < n && std::isdigit(static_cast<unsigned char>(src[i]))) ++i;
             }
-            if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+            if (i < n && (src[i] == 'e' || src[i] == 'E')) {
                 size_t j = i + 1;
-                if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-                if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
+                if (j < n && (src[j] == '+' || src[j] == '-')) ++j;
+                if (j < n && std::isdigit(static_cast<unsigned char>(src[j]))) {
                     is_float = true;
                     i = j;
-                    while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+                    while (i < n && std::isdigit(static_cast<unsigned char>(src[i]))) ++i;
                 }
             }
             Token t;
             t.text = view(start, i);
-            if (is_float || (i < n && s[i] == '#')) {
-                if (i < n && s[i] == '#') ++i;
+            if (is_float || (i < n && src[i] == '#')) {
+                if (i < n && src[i] == '#') ++i;
                 t.kind = Tok::FLOAT;
                 // strtof reads up to the first character that is no part of the number
                 t.fvalue = std::strtof(src + start, nullptr);
@@ -218,17 +225,17 @@ void Lexer::more(Tokens &out) {
                 t.ivalue = v;
             }
             push(t, start);
-            if (++made == kBatch) return;
+            if (++made == kBatch) return keep();
             continue;
         }
-        if (c == '&' && i + 1 < n && (s[i + 1] == 'h' || s[i + 1] == 'H' || s[i + 1] == 'b' || s[i + 1] == 'B')) {
-            int base = (s[i + 1] == 'h' || s[i + 1] == 'H') ? 16 : 2;
+        if (c == '&' && i + 1 < n && (src[i + 1] == 'h' || src[i + 1] == 'H' || src[i + 1] == 'b' || src[i + 1] == 'B')) {
+            int base = (src[i + 1] == 'h' || src[i + 1] == 'H') ? 16 : 2;
             i += 2;
             int64_t v = 0;
             size_t digits = 0;
-            while (i < n && std::isxdigit(static_cast<unsigned char>(s[i]))) {
-                int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
-                                                                       : std::tolower(static_cast<unsigned char>(s[i])) - 'a' + 10;
+            while (i < n && std::isxdigit(static_cast<unsigned char>(src[i]))) {
+                int d = std::isdigit(static_cast<unsigned char>(src[i])) ? src[i] - '0'
+                                                                       : std::tolower(static_cast<unsigned char>(src[i])) - 'a' + 10;
                 if (d >= base) break;
                 v = v * base + d;
                 if (v > 0xFFFFFFFFLL) v = 0x100000000LL;
@@ -242,16 +249,16 @@ void Lexer::more(Tokens &out) {
             // Hexadecimal and binary literals name bit patterns: &hFFFFFFFF is -1.
             t.ivalue = v > 0xFFFFFFFFLL ? v : static_cast<int32_t>(static_cast<uint32_t>(v));
             push(t, start);
-            if (++made == kBatch) return;
+            if (++made == kBatch) return keep();
             continue;
         }
         if (c == '"') {
             ++i;
             size_t from = i;
             bool closed = false, doubled = false;
-            while (i < n && s[i] != '\n') {
-                if (s[i] == '"') {
-                    if (i + 1 < n && s[i + 1] == '"') {  // "" inside a text is one quote
+            while (i < n && src[i] != '\n') {
+                if (src[i] == '"') {
+                    if (i + 1 < n && src[i + 1] == '"') {  // "" inside a text is one quote
                         doubled = true;
                         i += 2;
                         continue;
@@ -267,20 +274,20 @@ void Lexer::more(Tokens &out) {
             if (doubled) {
                 std::string &text = store.emplace_back();
                 for (size_t k = from; k < i; ++k) {
-                    text += s[k];
-                    if (s[k] == '"') ++k;
+                    text += src[k];
+                    if (src[k] == '"') ++k;
                 }
                 t.text = text;
             }
             if (closed) ++i;
             else errors.push_back({line, static_cast<int>(start - line_begin) + 1, "this text has no closing quote"});
             push(t, start);
-            if (++made == kBatch) return;
+            if (++made == kBatch) return keep();
             continue;
         }
         Token t;
         t.kind = Tok::OP;
-        char d = i + 1 < n ? s[i + 1] : 0;
+        char d = i + 1 < n ? src[i + 1] : 0;
         // Two-character comparisons, either way round.
         if ((c == '<' && d == '>') || (c == '>' && d == '<')) t.text = "<>";
         else if ((c == '<' && d == '=') || (c == '=' && d == '<')) t.text = "<=";
@@ -301,7 +308,7 @@ void Lexer::more(Tokens &out) {
         t.ivalue = static_cast<unsigned char>(t.text[0]) |
                    (t.text.size() > 1 ? static_cast<int64_t>(static_cast<unsigned char>(t.text[1])) << 8 : 0);
         push(t, start);
-        if (++made == kBatch) return;
+        if (++made == kBatch) return keep();
     }
     newline_token(i, false);
     Token e;
@@ -310,6 +317,7 @@ void Lexer::more(Tokens &out) {
     e.column = static_cast<int>(i - line_begin) + 1;
     out.push_back(e);
     done_ = true;
+    keep();
 }
 
 }  // namespace quorb::compiler

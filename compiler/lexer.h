@@ -82,7 +82,7 @@ public:
         std::swap(base_, o.base_);
         std::swap(size_, o.size_);
     }
-    void push_back(const Token &t) {
+    [[gnu::always_inline]] void push_back(const Token &t) {
         size_t r = size_ - base_;
         if (r == blocks_.size() * kBlock) {
             if (spare_.empty()) {

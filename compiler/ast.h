@@ -152,7 +152,6 @@ struct Expr {
     };
     List<ExprP> args;  // NAME/FIELD arguments or indexes; UNARY: [a]; BINARY: [a, b]; FIELD: args
     ExprP base;             // FIELD: the record
-    Type type;              // set by the checker
 };
 
 struct Stmt;
@@ -175,6 +174,9 @@ struct Stmt {
         ASSIGN, CALL, PRINT, INPUT, IF, FOR, WHILE, DO, REPEAT, SELECT, EXIT, GOTO, GOSUB, RETURN, ON, LABEL,
         END, DIM, REDIM, GLOBAL, CONST, DATA, READ, RESTORE, SWAP, INC, DEC, NOP
     } k;
+    bool has_else = false;
+    // DO: where the condition is: 0 none, 1 top While, 2 top Until, 3 bottom While, 4 bottom Until
+    uint8_t do_form = 0;
     Pos pos;
     std::string name;       // labels, EXIT's kind, CALL's name, FOR's variable text
     int32_t sym = -1;       // CALL: the name's number in Program::names
@@ -182,9 +184,6 @@ struct Stmt {
     std::vector<std::string> seps;  // PRINT: the separator after each item ("", ";", ",")
     List<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case
     List<ExprP> conds;       // IF/ELSEIF conditions
-    bool has_else = false;
-    // DO: where the condition is: 0 none, 1 top While, 2 top Until, 3 bottom While, 4 bottom Until
-    int do_form = 0;
     // SELECT: the cases; each item is a value or a range (lo, hi); empty list is Case Else.
     struct CaseItem {
         ExprP lo, hi;  // hi null for a single value

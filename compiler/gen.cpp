@@ -140,6 +140,8 @@ private:
     std::vector<RecInfo> recs_;
     std::vector<Func> funcs_;
     std::unordered_map<std::string, int> func_index_;
+    std::vector<int> func_of_sym_;  // by name number: the procedure's index, or -1
+    int func_of(int32_t sym) const { return func_of_sym_[static_cast<size_t>(sym)]; }
 
     Scope main_;
     Scope *scope_ = nullptr;
@@ -573,6 +575,8 @@ private:
             func_index_[key] = static_cast<int>(funcs_.size());
             funcs_.push_back(std::move(info));
         }
+        func_of_sym_.assign(prog_.names.size(), -1);
+        for (size_t i = 0; i < funcs_.size(); ++i) func_of_sym_[static_cast<size_t>(funcs_[i].def->sym)] = static_cast<int>(i);
         // A procedure that can reach itself saves its variables at each call.
         std::vector<std::vector<int>> calls(funcs_.size());
         for (size_t i = 0; i < funcs_.size(); ++i) {
@@ -598,8 +602,7 @@ private:
     // The procedures a block or an expression calls.
     void calls_in(const Expr &e, std::vector<int> &out) const {
         if (e.k == Expr::NAME) {
-            auto it = func_index_.find(key_of(e));
-            if (it != func_index_.end()) out.push_back(it->second);
+            if (int f = func_of(e.sym); f >= 0) out.push_back(f);
         }
         for (const ExprP &a : e.args)
             if (a) calls_in(*a, out);
@@ -608,8 +611,7 @@ private:
     void calls_in(const Block &b, std::vector<int> &out) const {
         for (const StmtP &s : b) {
             if (s->k == Stmt::CALL) {
-                auto it = func_index_.find(key_of(*s));
-                if (it != func_index_.end()) out.push_back(it->second);
+                if (int f = func_of(s->sym); f >= 0) out.push_back(f);
             }
             for (const ExprP &e : s->exprs)
                 if (e) calls_in(*e, out);
@@ -629,20 +631,20 @@ private:
     }
 
     // Whether a block assigns or reads `key` as a plain name.
-    bool names_self(const Expr &e, const std::string &key) const {
-        if (e.k == Expr::NAME && !e.has_args && key_of(e) == key) return true;
+    static bool names_self(const Expr &e, int32_t key) {
+        if (e.k == Expr::NAME && !e.has_args && e.sym == key) return true;
         for (const ExprP &a : e.args)
             if (a && names_self(*a, key)) return true;
         return e.base && names_self(*e.base, key);
     }
-    bool names_self(const Block &b, const std::string &key) const {
+    static bool names_self(const Block &b, int32_t key) {
         for (const StmtP &s : b) {
             for (const ExprP &e : s->exprs)
                 if (e && names_self(*e, key)) return true;
             for (const ExprP &e : s->conds)
                 if (e && names_self(*e, key)) return true;
             for (const Decl &d : s->decls) {
-                if (key_of(d) == key) return true;
+                if (d.sym == key) return true;
                 for (const ExprP &e : d.dims)
                     if (names_self(*e, key)) return true;
                 if (d.init && names_self(*d.init, key)) return true;
@@ -1732,8 +1734,7 @@ private:
     // result (if any) is dropped.
     Val call(const Expr &e, bool statement) {
         const std::string &key = key_of(e);
-        auto fi = func_index_.find(key);
-        if (fi != func_index_.end()) return call_function(funcs_[fi->second], e, statement);
+        if (int f = func_of(e.sym); f >= 0) return call_function(funcs_[static_cast<size_t>(f)], e, statement);
         if (Val r; intrinsic(key, e, statement, r)) return r;
         auto hi = host_ops_.find(key);
         if (hi != host_ops_.end()) return call_host(*hi->second, e, statement);
@@ -2012,7 +2013,7 @@ private:
             for (int i = 0; i < v->ndims; ++i) emit_ref(idx[static_cast<size_t>(i)]);
             return r;
         }
-        if (e.has_args || (!v && (func_index_.count(key) || host_ops_.count(key) || exports_.count(key)) && !constants_.count(key))) {
+        if (e.has_args || (!v && (func_of(e.sym) >= 0 || host_ops_.count(key) || exports_.count(key)) && !constants_.count(key))) {
             if (v && v->kind != Var::ARRAY) fail(e.pos, "'" + e.name + "' is a variable, not an array or a function");
             Val r = call(e, false);
             return r;
@@ -2208,7 +2209,7 @@ private:
             Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }
-        result_direct_ = d.is_function && !names_self(d.body, f.key);
+        result_direct_ = d.is_function && !names_self(d.body, d.sym);
         if (d.is_function) result_var_ = new_var(f.result, d.name);
         // The body first, then the way out, then the way in (which jumps to
         // the body): the lists of variables to save and clear are known by

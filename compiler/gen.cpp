@@ -51,7 +51,7 @@ struct Var {
 };
 
 struct Scope {
-    std::unordered_map<std::string, Var> vars;
+    std::unordered_map<int32_t, Var> vars;  // by name number
     std::map<std::string, int> labels;           // label name -> label id
     std::map<std::string, Pos> label_pos;
     std::vector<int32_t> ints, floats, strings;  // every variable of the scope, temps included
@@ -146,7 +146,7 @@ private:
     Scope main_;
     Scope *scope_ = nullptr;
     Func *func_ = nullptr;
-    std::unordered_map<std::string, Var> globals_;  // Global variables, top-level arrays, records and constants
+    std::unordered_map<int32_t, Var> globals_;  // Global variables, top-level arrays, records and constants
     std::vector<Loop> loops_;
 
     int32_t depth_ = 0, ret_int_ = 0, ret_float_ = 0, ret_string_ = 0, data_ptr_ = 0, data_table_ = 0;
@@ -685,7 +685,7 @@ private:
     const std::string &key_of(const Named &n) const {
         return prog_.names.text(n.sym);
     }
-    Var *find_var(const std::string &key) {
+    Var *find_var(int32_t key) {
         auto it = scope_->vars.find(key);
         if (it != scope_->vars.end()) return &it->second;
         auto g = globals_.find(key);
@@ -694,7 +694,7 @@ private:
     }
 
     // The variable a plain name stands for, made on first use.
-    Var &scalar(const Expr &e, bool for_write) { return scalar(e, for_write, find_var(key_of(e))); }
+    Var &scalar(const Expr &e, bool for_write) { return scalar(e, for_write, find_var(e.sym)); }
     // The same, `v` being what find_var gave for the name.
     Var &scalar(const Expr &e, bool for_write, Var *v) {
         const std::string &name = e.name, &key = key_of(e);
@@ -714,7 +714,7 @@ private:
             return c;
         }
         Type t = parse_type("", p, suffix_of(name));
-        if (func_ && main_.vars.count(key))
+        if (func_ && main_.vars.count(e.sym))
             warning(p, "'" + name + "' here is a variable of the procedure, not the main program's",
                     "declare it with Global in the main program to share it");
         Var nv;
@@ -723,7 +723,7 @@ private:
         nv.name = name;
         nv.index = new_var(t, name);
         nv.read = !for_write;
-        return scope_->vars[key] = nv;
+        return scope_->vars[e.sym] = nv;
     }
 
     // ---- statements -------------------------------------------------------------
@@ -1195,7 +1195,7 @@ private:
             return true;
         }
         if (e.k == Expr::NAME && !e.has_args) {
-            Var *v = find_var(key_of(e));
+            Var *v = find_var(e.sym);
             if (v && v->kind == Var::CONST && v->t.k == Type::INT) {
                 out = v->cval.i;
                 return true;
@@ -1221,13 +1221,13 @@ private:
         if (t.k != Expr::NAME || !t.has_args || t.args.size() != 1) return;
         const Expr &i = *t.args[0];
         if (i.k != Expr::NAME || i.has_args || key_of(i) != lower(counter.name)) return;
-        Var *arr = find_var(key_of(t));
+        Var *arr = find_var(t.sym);
         if (!arr || arr->kind != Var::ARRAY || arr->ndims != 1 || !arr->t.numeric()) return;
         Val value;
         if (v.k == Expr::INT || v.k == Expr::FLOAT) {
             value = expr(v);
         } else if (v.k == Expr::NAME && !v.has_args) {
-            Var *src = find_var(key_of(v));
+            Var *src = find_var(v.sym);
             if (!src || src == &counter || (src->kind != Var::SCALAR && src->kind != Var::CONST) || !src->t.numeric()) return;
             value = src->kind == Var::CONST ? src->cval : var_val(src->t, src->index);
         } else {
@@ -1357,7 +1357,7 @@ private:
         const std::string &key = key_of(d);
         Type t = parse_type(d.type_name, d.pos, suffix_of(d.name));
         if (k == Stmt::REDIM) {
-            Var *v = find_var(key);
+            Var *v = find_var(d.sym);
             if (!v || v->kind != Var::ARRAY) fail(d.pos, "ReDim changes an array made by Dim, and '" + d.name + "' is none");
             if (!d.type_name.empty() && !(t == v->t)) fail(d.pos, "ReDim cannot change the array's type");
             if (static_cast<int>(d.dims.size()) != v->ndims)
@@ -1368,8 +1368,8 @@ private:
         }
         bool global = k == Stmt::GLOBAL || (!func_ && (d.is_array || t.k == Type::RECORD));
         if (k == Stmt::GLOBAL && func_) fail(d.pos, "Global belongs to the main program");
-        std::unordered_map<std::string, Var> &table = global ? globals_ : scope_->vars;
-        if (table.count(key) || (global && scope_->vars.count(key)))
+        std::unordered_map<int32_t, Var> &table = global ? globals_ : scope_->vars;
+        if (table.count(d.sym) || (global && scope_->vars.count(d.sym)))
             fail(d.pos, "'" + d.name + "' is already declared");
         if (func_ && func_index_.count(key) && func_->key == key) fail(d.pos, "'" + d.name + "' is the procedure's own name");
         Var v;
@@ -1396,7 +1396,7 @@ private:
         }
         scope_ = saved;
         if (global && func_ == nullptr && k != Stmt::GLOBAL) v.read = true;  // arrays and records: no warning
-        Var &placed = table[key] = v;
+        Var &placed = table[d.sym] = v;
         if (d.is_array) {
             dim_array(host::HOST_DIM, placed, d);
         } else if (t.k == Type::RECORD) {
@@ -1424,8 +1424,7 @@ private:
     }
 
     void constant(const Decl &d) {
-        const std::string &key = key_of(d);
-        if (find_var(key)) fail(d.pos, "'" + d.name + "' is already declared");
+        if (find_var(d.sym)) fail(d.pos, "'" + d.name + "' is already declared");
         Val v = expr(*d.init);
         if (!v.c) fail(d.init->pos, "a Const needs a value known before the program runs");
         if (!d.type_name.empty() || suffix_of(d.name)) v = convert(v, parse_type(d.type_name, d.pos, suffix_of(d.name)), d.init->pos);
@@ -1436,7 +1435,7 @@ private:
         c.pos = d.pos;
         c.name = d.name;
         c.read = true;
-        (func_ ? scope_->vars : globals_)[key] = c;
+        (func_ ? scope_->vars : globals_)[d.sym] = c;
     }
 
     // ---- places: what an assignment writes --------------------------------------
@@ -1449,7 +1448,7 @@ private:
     // What a target expression is: for type checks before a value is made.
     Type target_type(const Expr &e) {
         if (e.k == Expr::NAME) {
-            Var *v = find_var(key_of(e));
+            Var *v = find_var(e.sym);
             if (v) return v->t;
             return parse_type("", e.pos, suffix_of(e.name));
         }
@@ -1475,7 +1474,7 @@ private:
     // array of records.
     RecPlace record_place(const Expr &e) {
         if (e.k == Expr::NAME) {
-            Var *v = find_var(key_of(e));
+            Var *v = find_var(e.sym);
             if (!v || v->t.k != Type::RECORD) fail(e.pos, "'" + e.name + "' is not a record");
             v->read = true;
             if (v->kind == Var::ARRAY) {
@@ -1540,7 +1539,7 @@ private:
         if (target.k == Expr::NAME && !target.has_args && value.k == Expr::BINARY && value.op == Op::ADD &&
             value.args[0]->k == Expr::NAME && !value.args[0]->has_args && key_of(*value.args[0]) == key_of(target) &&
             !(func_ && key_of(target) == func_->key)) {
-            Var *v = find_var(key_of(target));
+            Var *v = find_var(target.sym);
             if (v && v->kind == Var::SCALAR && v->t.k == Type::STRING) {
                 v->read = true;
                 Val b = expr(*value.args[1]);
@@ -1568,7 +1567,7 @@ private:
                 move(var_val(func_->result, result_var_), convert(v, func_->result, target.pos));
                 return;
             }
-            Var *var = find_var(key);
+            Var *var = find_var(target.sym);
             if (var && var->kind == Var::ARRAY) {
                 if (!target.has_args) fail(target.pos, "'" + target.name + "' is an array: assign to one element", target.name + "(i) = ...");
                 std::vector<Val> idx = indexes(*var, target);
@@ -1601,7 +1600,7 @@ private:
     void record_assign(const Expr &target, const Expr &value) {
         RecPlace dst = record_place(target);
         if (value.k != Expr::NAME) fail(value.pos, "a record takes another record of its type");
-        Var *sv = find_var(key_of(value));
+        Var *sv = find_var(value.sym);
         if (!sv || sv->t.k != Type::RECORD) fail(value.pos, "a record takes another record of its type");
         RecPlace src = record_place(value);
         if (src.record != dst.record) fail(value.pos, "this is a " + recs_[src.record].name + " where a " + recs_[dst.record].name + " is needed");
@@ -1636,7 +1635,7 @@ private:
             const Expr *e = s.exprs[i].get();
             if (e) {
                 std::string l = e->k == Expr::NAME ? key_of(*e) : "";
-                if ((l == "tab" || l == "spc") && e->has_args && !find_var(l) && !func_index_.count(l)) {
+                if ((l == "tab" || l == "spc") && e->has_args && !find_var(e->sym) && !func_index_.count(l)) {
                     if (e->args.size() != 1) fail(e->pos, l == "tab" ? "Tab takes one column" : "Spc takes one count");
                     Val n = convert(expr(*e->args[0]), kInt, e->args[0]->pos, "the count");
                     emit(l == "tab" ? host::HOST_PRINT_TAB : host::HOST_PRINT_SPC);
@@ -1685,7 +1684,7 @@ private:
             List<ExprP> &a, &b;
             ~Back() { a.swap(b); }
         } back{e.args, args};
-        Var *v = find_var(key);
+        Var *v = find_var(s.sym);
         if (v && v->kind == Var::ARRAY) fail(s.pos, "'" + s.name + "' is an array: expected '=' after its element");
         if (!func_index_.count(key) && !host_ops_.count(key) && !exports_.count(key) && !builtin_name(key)) {
             fail(s.pos, "there is no command '" + s.name + "'", suggest(key));
@@ -1761,7 +1760,7 @@ private:
             Type pt = f.ptypes[i];
             if (pt.k == Type::RECORD) {
                 const Expr &a = *e.args[i];
-                Var *v = a.k == Expr::NAME && !a.has_args ? find_var(key_of(a)) : nullptr;
+                Var *v = a.k == Expr::NAME && !a.has_args ? find_var(a.sym) : nullptr;
                 if (!v || v->kind != Var::RECORD || v->t != pt)
                     fail(a.pos, "argument " + std::to_string(i + 1) + " of '" + d.name + "' is a " + tn(pt) + " record variable");
                 v->read = true;
@@ -1836,7 +1835,7 @@ private:
         if (key == "ubound") {
             if (e.args.size() != 1 && e.args.size() != 2) fail(e.pos, "UBound takes an array and an optional dimension");
             const Expr &a = *e.args[0];
-            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(key_of(a)) : nullptr;
+            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(a.sym) : nullptr;
             if (!v || v->kind != Var::ARRAY) fail(a.pos, "UBound takes an array's name");
             v->read = true;
             Val d = e.args.size() == 2 ? convert(expr(*e.args[1]), kInt, e.args[1]->pos, "the dimension") : const_int(1);
@@ -1850,7 +1849,7 @@ private:
         if (key == "bankof" || key == "addressof") {
             arg_count(e, 1, key == "bankof" ? "BankOf" : "AddressOf");
             const Expr &a = *e.args[0];
-            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(key_of(a)) : nullptr;
+            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(a.sym) : nullptr;
             if (!v || (v->kind != Var::ARRAY && v->kind != Var::RECORD))
                 fail(a.pos, "this takes the name of an array or a record variable");
             v->read = true;
@@ -1999,7 +1998,7 @@ private:
         if (func_ && key == func_->key && func_->def->is_function && !e.has_args) {
             return var_val(func_->result, result_var_);  // the result so far
         }
-        Var *v = find_var(key);
+        Var *v = find_var(e.sym);
         if (v && v->kind == Var::ARRAY) {
             v->read = true;
             if (!e.has_args) fail(e.pos, "'" + e.name + "' is an array: it takes indexes", e.name + "(i)");
@@ -2193,8 +2192,7 @@ private:
         pos_ = d.pos;
         // Parameters are the procedure's own variables.
         for (size_t i = 0; i < d.params.size(); ++i) {
-            const std::string &key = key_of(d.params[i]);
-            if (scope.vars.count(key)) {
+            if (scope.vars.count(d.params[i].sym)) {
                 error(d.params[i].pos, "the parameter '" + d.params[i].name + "' is named twice");
                 continue;
             }
@@ -2205,7 +2203,7 @@ private:
             v.pos = d.params[i].pos;
             v.name = d.params[i].name;
             v.declared = true;
-            scope.vars[key] = v;
+            scope.vars[d.params[i].sym] = v;
             Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }

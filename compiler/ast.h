@@ -44,7 +44,7 @@ public:
     ~Arena() {
         for (void *b : blocks_) ::operator delete(b);
     }
-    void *alloc(size_t n) {
+    [[gnu::always_inline]] void *alloc(size_t n) {
         n = (n + 7) & ~size_t{7};  // nothing in the tree needs more than 8
         if (n > left_) refill(n);
         void *p = next_;

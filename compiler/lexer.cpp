@@ -20,8 +20,13 @@ namespace {
 enum : uint8_t { kLetter = 1, kDigit = 2 };
 struct Classes {
     uint8_t of[256] = {};
+    unsigned char folded[256] = {};  // ASCII letters to lower case, the rest as they are
     constexpr Classes() {
-        for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 'a' + 'A'] = kLetter;
+        for (int c = 0; c < 256; ++c) folded[c] = static_cast<unsigned char>(c);
+        for (int c = 'a'; c <= 'z'; ++c) {
+            of[c] = of[c - 'a' + 'A'] = kLetter;
+            folded[c - 'a' + 'A'] = static_cast<unsigned char>(c);
+        }
         of['_'] = kLetter;
         for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
     }
@@ -29,16 +34,18 @@ struct Classes {
 constexpr Classes kClasses;
 bool name_start(char c) { return kClasses.of[static_cast<unsigned char>(c)] & kLetter; }
 bool name_char(char c) { return kClasses.of[static_cast<unsigned char>(c)] & (kLetter | kDigit); }
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char fold(char c) { return static_cast<char>(kClasses.folded[static_cast<unsigned char>(c)]); }
 
 uint32_t fold_hash(std::string_view t) {
     uint32_t h = 2166136261u;
-    for (char c : t) h = (h ^ static_cast<unsigned char>(fold(c))) * 16777619u;
+    for (char c : t) h = (h ^ kClasses.folded[static_cast<unsigned char>(c)]) * 16777619u;
     return h;
 }
 
 bool fold_equal(std::string_view written, const std::string &folded) {
     if (written.size() != folded.size()) return false;
+    // Most names are written as they were the first time: in lower case.
+    if (std::memcmp(written.data(), folded.data(), written.size()) == 0) return true;
     for (size_t i = 0; i < written.size(); ++i)
         if (fold(written[i]) != folded[i]) return false;
     return true;

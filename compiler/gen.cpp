@@ -1796,6 +1796,8 @@ private:
         if (f.params.size() == f.ptypes.size()) return;
         Scope *saved = scope_;
         scope_ = nullptr;
+        f.params.reserve(f.ptypes.size());
+        f.inbox.reserve(f.ptypes.size());
         for (size_t i = 0; i < f.ptypes.size(); ++i) {
             Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             f.params.push_back(new_var(pt, f.def->params[i].name));

@@ -36,16 +36,17 @@ bool name_start(char c) { return kClasses.of[static_cast<unsigned char>(c)] & kL
 bool name_char(char c) { return kClasses.of[static_cast<unsigned char>(c)] & (kLetter | kDigit); }
 char fold(char c) { return static_cast<char>(kClasses.folded[static_cast<unsigned char>(c)]); }
 
+// The names' hash (FNV-1a of the folded spelling), a character at a time.
+constexpr uint32_t kHashStart = 2166136261u;
+uint32_t hash_step(uint32_t h, char c) { return (h ^ kClasses.folded[static_cast<unsigned char>(c)]) * 16777619u; }
 uint32_t fold_hash(std::string_view t) {
-    uint32_t h = 2166136261u;
-    for (char c : t) h = (h ^ kClasses.folded[static_cast<unsigned char>(c)]) * 16777619u;
+    uint32_t h = kHashStart;
+    for (char c : t) h = hash_step(h, c);
     return h;
 }
 
 bool fold_equal(std::string_view written, const std::string &folded) {
     if (written.size() != folded.size()) return false;
-    // Most names are written as they were the first time: in lower case.
-    if (std::memcmp(written.data(), folded.data(), written.size()) == 0) return true;
     for (size_t i = 0; i < written.size(); ++i)
         if (fold(written[i]) != folded[i]) return false;
     return true;
@@ -77,8 +78,9 @@ Names::Names() {
     for (const Word &w : kWords) kws_[static_cast<size_t>(intern(w.text))] = w.kw;
 }
 
-int32_t Names::intern(std::string_view t) {
-    uint32_t h = fold_hash(t);
+int32_t Names::intern(std::string_view t) { return intern(t, fold_hash(t)); }
+
+int32_t Names::intern(std::string_view t, uint32_t h) {
     size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot &s = slots_[i];
@@ -126,24 +128,24 @@ void Lexer::more(Tokens &out) {
     int line = line_;
     size_t line_begin = line_begin_;
     bool at_line_start = at_line_start_;
-    auto keep = [&] {
+    auto keep = [&]() __attribute__((always_inline)) {
         i_ = i;
         line_ = line;
         line_begin_ = line_begin;
         at_line_start_ = at_line_start;
     };
     // A batch of tokens, ending on one that is no line end.
-    constexpr int kBatch = 64;
+    constexpr int kBatch = 256;
     int made = 0;
-    auto view = [&](size_t from, size_t to) { return std::string_view(src + from, to - from); };
-    auto push = [&](Token &t, size_t at) {
+    auto view = [&](size_t from, size_t to) __attribute__((always_inline)) { return std::string_view(src + from, to - from); };
+    auto push = [&](Token &t, size_t at) __attribute__((always_inline)) {
         t.line = line;
         t.column = static_cast<int>(at - line_begin) + 1;
         t.line_start = at_line_start;
         at_line_start = false;
         out.push_back(t);
     };
-    auto newline_token = [&](size_t at, bool colon) {
+    auto newline_token = [&](size_t at, bool colon) __attribute__((always_inline)) {
         if (!out.empty() && out.back().kind == Tok::NEWLINE) {
             if (!colon) out.back().text = "\n";  // a line end wins over a ':' before it
             return;
@@ -166,7 +168,11 @@ void Lexer::more(Tokens &out) {
             at_line_start = true;
             continue;
         }
-        if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            do ++i;
+            while (i < n && (src[i] == ' ' || src[i] == '\t' || src[i] == '\r'));
+            continue;
+        }
         if (c == '\'') {
             while (i < n && src[i] != '\n') ++i;
             continue;
@@ -178,7 +184,9 @@ void Lexer::more(Tokens &out) {
         }
         size_t start = i;
         if (name_start(c)) {
-            while (i < n && name_char(src[i])) ++i;
+            // The name's hash as it is read (the table's, of the folded spelling).
+            uint32_t h = kHashStart;
+            while (i < n && name_char(src[i])) h = hash_step(h, src[i++]);
             if (i - start == 3 && (src[start] | 0x20) == 'r' && (src[start + 1] | 0x20) == 'e' && (src[start + 2] | 0x20) == 'm') {
                 while (i < n && src[i] != '\n') ++i;
                 continue;
@@ -187,10 +195,10 @@ void Lexer::more(Tokens &out) {
             t.kind = Tok::NAME;
             if (i < n && (src[i] == '%' || src[i] == '#' || src[i] == '$')) {
                 t.suffix = src[i];
-                ++i;
+                h = hash_step(h, src[i++]);
             }
             t.text = view(start, i);
-            t.sym = names.intern(t.text);
+            t.sym = names.intern(t.text, h);
             t.kw = names.keyword(t.sym);
             push(t, start);
             if (++made == kBatch) return keep();

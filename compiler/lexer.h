@@ -33,6 +33,8 @@ public:
     Names();
     // The number of `text` (as written; ASCII letters fold to lower case).
     int32_t intern(std::string_view text);
+    // The same, with the text's hash as the lexer found it.
+    int32_t intern(std::string_view text, uint32_t hash);
     const std::string &text(int32_t id) const { return texts_[static_cast<size_t>(id)]; }
     Kw keyword(int32_t id) const { return kws_[static_cast<size_t>(id)]; }
     size_t size() const { return texts_.size(); }

@@ -492,12 +492,20 @@ private:
             if (suffix == '$') return kString;
             return kInt;
         }
-        std::string l = lower(name);
+        // The built-in types by a case-insensitive look, the records by their key.
+        auto is = [&](const char *w) {
+            size_t i = 0;
+            for (; i < name.size() && w[i]; ++i) {
+                char c = name[i];
+                if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c) != w[i]) return false;
+            }
+            return i == name.size() && !w[i];
+        };
         Type t;
-        if (l == "integer" || l == "int" || l == "long") t = kInt;
-        else if (l == "float" || l == "single" || l == "double") t = kFloat;
-        else if (l == "string") t = kString;
-        else if (record_index_.count(l)) t = Type{Type::RECORD, record_index_[l]};
+        if (is("integer") || is("int") || is("long")) t = kInt;
+        else if (is("float") || is("single") || is("double")) t = kFloat;
+        else if (is("string")) t = kString;
+        else if (auto r = record_index_.find(lower(name)); r != record_index_.end()) t = Type{Type::RECORD, r->second};
         else fail(p, "there is no type named '" + name + "'", "the types are Integer, Float, String and the Type records");
         if (suffix) {
             Type st = parse_type("", p, suffix);

@@ -138,25 +138,26 @@ void Lexer::more(Tokens &out) {
     constexpr int kBatch = 256;
     int made = 0;
     auto view = [&](size_t from, size_t to) __attribute__((always_inline)) { return std::string_view(src + from, to - from); };
-    auto push = [&](Token &t, size_t at) __attribute__((always_inline)) {
+    // The next token, which starts at `at`.
+    auto token = [&](size_t at) __attribute__((always_inline)) -> Token & {
+        Token &t = out.add();
         t.line = line;
         t.column = static_cast<int>(at - line_begin) + 1;
         t.line_start = at_line_start;
         at_line_start = false;
-        out.push_back(t);
+        return t;
     };
     auto newline_token = [&](size_t at, bool colon) __attribute__((always_inline)) {
         if (!out.empty() && out.back().kind == Tok::NEWLINE) {
             if (!colon) out.back().text = "\n";  // a line end wins over a ':' before it
             return;
         }
-        Token t;
+        Token &t = out.add();
         t.kind = Tok::NEWLINE;
         t.text = colon ? ":" : "\n";
         if (colon) t.suffix = ':';  // a label's colon, when it follows a name that starts a line
         t.line = line;
         t.column = static_cast<int>(at - line_begin) + 1;
-        out.push_back(t);
     };
     while (i < n) {
         char c = src[i];
@@ -191,7 +192,7 @@ void Lexer::more(Tokens &out) {
                 while (i < n && src[i] != '\n') ++i;
                 continue;
             }
-            Token t;
+            Token &t = token(start);
             t.kind = Tok::NAME;
             if (i < n && (src[i] == '%' || src[i] == '#' || src[i] == '$')) {
                 t.suffix = src[i];
@@ -200,7 +201,6 @@ void Lexer::more(Tokens &out) {
             t.text = view(start, i);
             t.sym = names.intern(t.text, h);
             t.kw = names.keyword(t.sym);
-            push(t, start);
             if (++made == kBatch) return keep();
             continue;
         }
@@ -222,7 +222,7 @@ void Lexer::more(Tokens &out) {
                     while (i < n && std::isdigit(static_cast<unsigned char>(src[i]))) ++i;
                 }
             }
-            Token t;
+            Token &t = token(start);
             t.text = view(start, i);
             if (is_float || (i < n && src[i] == '#')) {
                 if (i < n && src[i] == '#') ++i;
@@ -239,7 +239,6 @@ void Lexer::more(Tokens &out) {
                 }
                 t.ivalue = v;
             }
-            push(t, start);
             if (++made == kBatch) return keep();
             continue;
         }
@@ -258,12 +257,11 @@ void Lexer::more(Tokens &out) {
                 ++digits;
             }
             if (!digits) errors.push_back({line, static_cast<int>(start - line_begin) + 1, "a number needs digits after '&h' or '&b'"});
-            Token t;
+            Token &t = token(start);
             t.kind = Tok::INT;
             t.text = view(start, i);
             // Hexadecimal and binary literals name bit patterns: &hFFFFFFFF is -1.
             t.ivalue = v > 0xFFFFFFFFLL ? v : static_cast<int32_t>(static_cast<uint32_t>(v));
-            push(t, start);
             if (++made == kBatch) return keep();
             continue;
         }
@@ -283,7 +281,7 @@ void Lexer::more(Tokens &out) {
                 }
                 ++i;
             }
-            Token t;
+            Token &t = token(start);
             t.kind = Tok::STRING;
             t.text = view(from, i);
             if (doubled) {
@@ -296,18 +294,16 @@ void Lexer::more(Tokens &out) {
             }
             if (closed) ++i;
             else errors.push_back({line, static_cast<int>(start - line_begin) + 1, "this text has no closing quote"});
-            push(t, start);
             if (++made == kBatch) return keep();
             continue;
         }
-        Token t;
-        t.kind = Tok::OP;
+        std::string_view text;
         char d = i + 1 < n ? src[i + 1] : 0;
         // Two-character comparisons, either way round.
-        if ((c == '<' && d == '>') || (c == '>' && d == '<')) t.text = "<>";
-        else if ((c == '<' && d == '=') || (c == '=' && d == '<')) t.text = "<=";
-        else if ((c == '>' && d == '=') || (c == '=' && d == '>')) t.text = ">=";
-        if (!t.text.empty()) {
+        if ((c == '<' && d == '>') || (c == '>' && d == '<')) text = "<>";
+        else if ((c == '<' && d == '=') || (c == '=' && d == '<')) text = "<=";
+        else if ((c == '>' && d == '=') || (c == '=' && d == '>')) text = ">=";
+        if (!text.empty()) {
             i += 2;
         } else {
             if (!c || !std::strchr("+-*/\\^=<>(),.;#", c)) {
@@ -317,20 +313,21 @@ void Lexer::more(Tokens &out) {
                 ++i;
                 continue;
             }
-            t.text = view(start, start + 1);
+            text = view(start, start + 1);
             ++i;
         }
-        t.ivalue = static_cast<unsigned char>(t.text[0]) |
-                   (t.text.size() > 1 ? static_cast<int64_t>(static_cast<unsigned char>(t.text[1])) << 8 : 0);
-        push(t, start);
+        Token &t = token(start);
+        t.kind = Tok::OP;
+        t.text = text;
+        t.ivalue = static_cast<unsigned char>(text[0]) |
+                   (text.size() > 1 ? static_cast<int64_t>(static_cast<unsigned char>(text[1])) << 8 : 0);
         if (++made == kBatch) return keep();
     }
     newline_token(i, false);
-    Token e;
+    Token &e = out.add();
     e.kind = Tok::END;
     e.line = line;
     e.column = static_cast<int>(i - line_begin) + 1;
-    out.push_back(e);
     done_ = true;
     keep();
 }

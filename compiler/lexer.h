@@ -84,7 +84,8 @@ public:
         std::swap(base_, o.base_);
         std::swap(size_, o.size_);
     }
-    [[gnu::always_inline]] void push_back(const Token &t) {
+    // A new token at the end, made where it stays.
+    [[gnu::always_inline]] Token &add() {
         size_t r = size_ - base_;
         if (r == blocks_.size() * kBlock) {
             if (spare_.empty()) {
@@ -94,8 +95,8 @@ public:
                 spare_.pop_back();
             }
         }
-        blocks_[r / kBlock][r % kBlock] = t;
         ++size_;
+        return blocks_[r / kBlock][r % kBlock] = Token{};
     }
     size_t size() const { return size_; }  // tokens added in all
     bool empty() const { return size_ == 0; }

@@ -209,6 +209,7 @@ struct Function {
     std::string result_type;  // "As ..." of a Function
     std::vector<Param> params;
     Block body;
+    bool has_labels = false;  // a label or line number in the body
 };
 
 struct RecordField {

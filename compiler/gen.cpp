@@ -67,6 +67,7 @@ struct Func {
     std::vector<Type> ptypes;
     int entry = 0;
     bool recursive = false;
+    bool names_self = false;  // its body names it as a plain name
     std::vector<int32_t> inbox;  // per parameter: the variable the caller fills
     std::vector<int32_t> params;  // per parameter: the callee's own variable
     bool used = false;
@@ -588,7 +589,11 @@ private:
         // A procedure that can reach itself saves its variables at each call.
         std::vector<std::vector<int>> calls(funcs_.size());
         for (size_t i = 0; i < funcs_.size(); ++i) {
-            calls_in(funcs_[i].def->body, calls[i]);
+            Reach r;
+            r.self = funcs_[i].def->sym;
+            reach(funcs_[i].def->body, r);
+            funcs_[i].names_self = r.names_self;
+            calls[i] = std::move(r.calls);
             std::sort(calls[i].begin(), calls[i].end());
             calls[i].erase(std::unique(calls[i].begin(), calls[i].end()), calls[i].end());
         }
@@ -607,63 +612,44 @@ private:
         }
     }
 
-    // The procedures a block or an expression calls.
-    void calls_in(const Expr &e, std::vector<int> &out) const {
+    // What a procedure's body reaches, in one walk: the procedures it calls,
+    // and whether it names `self` (its own name) as a plain name, read,
+    // assigned or declared.
+    struct Reach {
+        int32_t self = -1;
+        std::vector<int> calls;
+        bool names_self = false;
+    };
+    void reach(const Expr &e, Reach &r) const {
         if (e.k == Expr::NAME) {
-            if (int f = func_of(e.sym); f >= 0) out.push_back(f);
+            if (int f = func_of(e.sym); f >= 0) r.calls.push_back(f);
+            if (!e.has_args && e.sym == r.self) r.names_self = true;
         }
         for (const ExprP &a : e.args)
-            if (a) calls_in(*a, out);
-        if (e.base) calls_in(*e.base, out);
+            if (a) reach(*a, r);
+        if (e.base) reach(*e.base, r);
     }
-    void calls_in(const Block &b, std::vector<int> &out) const {
+    void reach(const Block &b, Reach &r) const {
         for (const StmtP &s : b) {
             if (s->k == Stmt::CALL) {
-                if (int f = func_of(s->sym); f >= 0) out.push_back(f);
+                if (int f = func_of(s->sym); f >= 0) r.calls.push_back(f);
             }
             for (const ExprP &e : s->exprs)
-                if (e) calls_in(*e, out);
+                if (e) reach(*e, r);
             for (const ExprP &e : s->conds)
-                if (e) calls_in(*e, out);
+                if (e) reach(*e, r);
             for (const Decl &d : s->decls) {
-                for (const ExprP &e : d.dims) calls_in(*e, out);
-                if (d.init) calls_in(*d.init, out);
+                if (d.sym == r.self) r.names_self = true;
+                for (const ExprP &e : d.dims) reach(*e, r);
+                if (d.init) reach(*d.init, r);
             }
             for (const auto &c : s->cases)
                 for (const auto &item : c) {
-                    if (item.lo) calls_in(*item.lo, out);
-                    if (item.hi) calls_in(*item.hi, out);
+                    if (item.lo) reach(*item.lo, r);
+                    if (item.hi) reach(*item.hi, r);
                 }
-            for (const Block &inner : s->blocks) calls_in(inner, out);
+            for (const Block &inner : s->blocks) reach(inner, r);
         }
-    }
-
-    // Whether a block assigns or reads `key` as a plain name.
-    static bool names_self(const Expr &e, int32_t key) {
-        if (e.k == Expr::NAME && !e.has_args && e.sym == key) return true;
-        for (const ExprP &a : e.args)
-            if (a && names_self(*a, key)) return true;
-        return e.base && names_self(*e.base, key);
-    }
-    static bool names_self(const Block &b, int32_t key) {
-        for (const StmtP &s : b) {
-            for (const ExprP &e : s->exprs)
-                if (e && names_self(*e, key)) return true;
-            for (const ExprP &e : s->conds)
-                if (e && names_self(*e, key)) return true;
-            for (const Decl &d : s->decls) {
-                if (d.sym == key) return true;
-                for (const ExprP &e : d.dims)
-                    if (names_self(*e, key)) return true;
-                if (d.init && names_self(*d.init, key)) return true;
-            }
-            for (const auto &c : s->cases)
-                for (const auto &item : c)
-                    if ((item.lo && names_self(*item.lo, key)) || (item.hi && names_self(*item.hi, key))) return true;
-            for (const Block &inner : s->blocks)
-                if (names_self(inner, key)) return true;
-        }
-        return false;
     }
 
     bool builtin_name(const std::string &l) const {
@@ -2198,7 +2184,7 @@ private:
         func_ = &f;
         loops_.clear();
         prepare_params(f);
-        collect_labels(d.body, scope);
+        if (d.has_labels) collect_labels(d.body, scope);
         pos_ = d.pos;
         // Parameters are the procedure's own variables.
         for (size_t i = 0; i < d.params.size(); ++i) {
@@ -2217,7 +2203,7 @@ private:
             Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }
-        result_direct_ = d.is_function && !names_self(d.body, d.sym);
+        result_direct_ = d.is_function && !f.names_self;
         if (d.is_function) result_var_ = new_var(f.result, d.name);
         // The body first, then the way out, then the way in (which jumps to
         // the body): the lists of variables to save and clear are known by

@@ -84,7 +84,8 @@ private:
     std::deque<std::string> store_;  // texts of STRING tokens with doubled quotes
     size_t at_ = 0;
     int file_ = 0, depth_ = 0;
-    int nesting_ = 0;  // blocks and expressions, bounded so that no input exhausts the machine stack
+    int nesting_ = 0;
+    size_t labels_ = 0;  // labels read so far  // blocks and expressions, bounded so that no input exhausts the machine stack
 
     // at_ never passes the END token, and the token after it is read as
     // soon as at_ gets there: peek(1) is always there.
@@ -266,9 +267,11 @@ private:
         if (f.is_function) f.result_type = type_clause();
         end_statement();
         Kw closer = f.is_function ? Kw::FUNCTION : Kw::SUB;
+        size_t labels_before = labels_;
         block(f.body, [&] {
             return word(f.is_function ? Kw::ENDFUNCTION : Kw::ENDSUB) || (word(Kw::END) && word(closer, 1));
         }, f.pos, f.is_function ? "End Function" : "End Sub");
+        f.has_labels = labels_ != labels_before;
         if (word(Kw::END)) next();
         next();
         end_statement();
@@ -327,6 +330,7 @@ private:
         // Labels: "name:" or a line number at the start of a line.
         if (t.line_start && t.kind == Tok::INT) {
             auto s = make(Stmt::LABEL, t);
+            ++labels_;
             s->name = std::string(t.text);
             next();
             b.emplace(prog_.arena, std::move(s));
@@ -336,6 +340,7 @@ private:
         if (t.line_start && t.kind == Tok::NAME && !t.suffix && peek(1).kind == Tok::NEWLINE && peek(1).suffix == ':' &&
             !closing_word()) {
             auto s = make(Stmt::LABEL, t);
+            ++labels_;
             s->name = prog_.names.text(t.sym);
             next();
             next();

@@ -402,7 +402,8 @@ private:
             return s;
         }
         if (word(Kw::GOTO) || word(Kw::GOSUB)) {
-            auto s = make(word(Kw::GOTO) ? Stmt::GOTO : Stmt::GOSUB, next());
+            const Stmt::K k = word(Kw::GOTO) ? Stmt::GOTO : Stmt::GOSUB;  // before next() moves on
+            auto s = make(k, next());
             s->targets.push_back(label_name());
             return s;
         }

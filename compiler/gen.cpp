@@ -61,7 +61,7 @@ struct Scope {
 };
 
 struct Func {
-    const Function *def = nullptr;
+    Function *def = nullptr;
     std::string key;
     Type result;
     std::vector<Type> ptypes;
@@ -110,7 +110,13 @@ public:
         block(prog_.main);
         emit(host::HOST_END);
         warn_unused(main_);
-        for (Func &f : funcs_) function(f);
+        // A body's tree is done with once its code is made: it goes while it
+        // is still in the cache, not in one sweep over the whole program.
+        prog_.main.clear();
+        for (Func &f : funcs_) {
+            function(f);
+            f.def->body.clear();
+        }
         // Only now: a procedure's callers may come after it.
         for (const Func &f : funcs_)
             if (!f.used && !f.def->name.empty()) warning(f.def->pos, "the procedure '" + f.def->name + "' is never called");
@@ -152,6 +158,8 @@ private:
 
     int32_t depth_ = 0, ret_int_ = 0, ret_float_ = 0, ret_string_ = 0, data_ptr_ = 0, data_table_ = 0;
     std::unordered_map<int32_t, int32_t> int_consts_;
+    static constexpr int32_t kSmallConsts = 1024;
+    std::vector<int32_t> small_consts_ = std::vector<int32_t>(kSmallConsts, -1);
     std::unordered_map<uint32_t, int32_t> float_consts_;
     std::map<std::string, int32_t> string_consts_;
 
@@ -268,6 +276,13 @@ private:
         if (!v.c || v.kind) return v;
         v.kind = kind_of(v.t);
         if (v.t.k == Type::INT) {
+            // Small values (most of them) by a table, the others by the map.
+            if (v.i >= 0 && v.i < kSmallConsts) {
+                int32_t &at = small_consts_[static_cast<size_t>(v.i)];
+                if (at < 0) at = new_int(std::to_string(v.i), v.i);
+                v.index = at;
+                return v;
+            }
             auto it = int_consts_.find(v.i);
             if (it == int_consts_.end()) it = int_consts_.emplace(v.i, new_int(std::to_string(v.i), v.i)).first;
             v.index = it->second;
@@ -556,7 +571,7 @@ private:
     }
 
     void declare_functions() {
-        for (const Function &f : prog_.functions) {
+        for (Function &f : prog_.functions) {
             const std::string &key = key_of(f);
             if (func_index_.count(key)) {
                 error(f.pos, "the procedure '" + f.name + "' is defined twice");

@@ -63,13 +63,17 @@ private:
     char *next_ = nullptr;
     size_t left_ = 0;
     void refill(size_t n) {
-        size_t size = n > kBlock ? n : kBlock;
+        // Blocks double up to a limit: few of them for a big program, a small
+        // one for a small program.
+        size_t size = n > block_ ? n : block_;
+        if (block_ < kMaxBlock) block_ *= 2;
         blocks_.reserve(blocks_.size() + 1);
         next_ = static_cast<char *>(::operator new(size));
         blocks_.push_back(next_);
         left_ = size;
     }
-    static constexpr size_t kBlock = 64 * 1024;
+    static constexpr size_t kMaxBlock = 1024 * 1024;
+    size_t block_ = 16 * 1024;
 };
 
 // A list of nodes (or of blocks) in the arena: it grows by doubling; the

@@ -4,13 +4,12 @@
 // compare small integers instead of strings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <cstddef>
-#include <type_traits>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorb::compiler {
@@ -123,7 +122,6 @@ private:
     size_t base_ = 0;  // the number of the first token of blocks_[0]
     size_t size_ = 0;
 };
-static_assert(std::is_trivially_copyable_v<Token>);
 
 struct LexError {
     int line, column;

@@ -8,8 +8,8 @@ namespace {
 struct Bail {};  // a statement could not be read: skip to the next one
 
 // The binary operators by precedence, lowest first (Or and Xor 1, And 2,
-// comparisons 4, + - 5, Mod 6, * / \\ 7, ^ 9); unary Not sits between And and
-// the comparisons, unary minus between * and ^.
+// comparisons 4, + and - 5, Mod 6, *, / and integer division 7, ^ 9); unary
+// Not sits between And and the comparisons, unary minus between * and ^.
 constexpr int kNotPrec = 3, kNegPrec = 8;
 
 // Blocks, operators and fields nest at most this deep in all, so that no
@@ -84,8 +84,8 @@ private:
     std::deque<std::string> store_;  // texts of STRING tokens with doubled quotes
     size_t at_ = 0;
     int file_ = 0, depth_ = 0;
-    int nesting_ = 0;
-    size_t labels_ = 0;  // labels read so far  // blocks and expressions, bounded so that no input exhausts the machine stack
+    int nesting_ = 0;  // blocks and expressions, bounded so that no input exhausts the machine stack
+    size_t labels_ = 0;  // labels read so far
 
     // at_ never passes the END token, and the token after it is read as
     // soon as at_ gets there: peek(1) is always there.

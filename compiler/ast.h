@@ -1,10 +1,15 @@
 // The syntax tree: what the parser builds and the checker types.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "lexer.h"
 
 namespace quorb::compiler {
 
@@ -23,32 +28,147 @@ struct Pos {
     int file = 0, line = 0, column = 0;
 };
 
+// The tree's nodes live in the program's arena: a node is made with
+// Arena::make and its owner only runs its destructor; the memory goes when
+// the arena does.
+template <class T>
+struct NodeDelete {
+    void operator()(T *p) const { p->~T(); }
+};
+
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+    ~Arena() {
+        for (void *b : blocks_) ::operator delete(b);
+    }
+    [[gnu::always_inline]] void *alloc(size_t n) {
+        n = (n + 7) & ~size_t{7};  // nothing in the tree needs more than 8
+        if (n > left_) refill(n);
+        void *p = next_;
+        next_ += n;
+        left_ -= n;
+        return p;
+    }
+    template <class T>
+    std::unique_ptr<T, NodeDelete<T>> make() {
+        static_assert(alignof(T) <= 8);
+        return std::unique_ptr<T, NodeDelete<T>>(new (alloc(sizeof(T))) T());
+    }
+
+private:
+    std::vector<void *> blocks_;
+    char *next_ = nullptr;
+    size_t left_ = 0;
+    void refill(size_t n) {
+        // Blocks double up to a limit: few of them for a big program, a small
+        // one for a small program.
+        size_t size = n > block_ ? n : block_;
+        if (block_ < kMaxBlock) block_ *= 2;
+        blocks_.reserve(blocks_.size() + 1);
+        next_ = static_cast<char *>(::operator new(size));
+        blocks_.push_back(next_);
+        left_ = size;
+    }
+    static constexpr size_t kMaxBlock = 1024 * 1024;
+    size_t block_ = 16 * 1024;
+};
+
+// A list of nodes (or of blocks) in the arena: it grows by doubling; the
+// elements are destroyed with the list, the memory goes with the arena.
+template <class T>
+class List {
+public:
+    List() = default;
+    List(const List &) = delete;
+    List &operator=(const List &) = delete;
+    List(List &&o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) { o.data_ = nullptr, o.size_ = o.cap_ = 0; }
+    List &operator=(List &&o) noexcept {
+        if (this != &o) {
+            clear();
+            data_ = o.data_, size_ = o.size_, cap_ = o.cap_;
+            o.data_ = nullptr, o.size_ = o.cap_ = 0;
+        }
+        return *this;
+    }
+    ~List() { clear(); }
+    void swap(List &o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T &operator[](size_t i) { return data_[i]; }
+    const T &operator[](size_t i) const { return data_[i]; }
+    T *begin() { return data_; }
+    T *end() { return data_ + size_; }
+    const T *begin() const { return data_; }
+    const T *end() const { return data_ + size_; }
+    T &back() { return data_[size_ - 1]; }
+    const T &back() const { return data_[size_ - 1]; }
+    template <class... A>
+    T &emplace(Arena &arena, A &&...a) {
+        if (size_ == cap_) grow(arena);
+        T *p = new (data_ + size_) T(std::forward<A>(a)...);
+        ++size_;
+        return *p;
+    }
+    void clear() {
+        for (uint32_t i = size_; i > 0; --i) data_[i - 1].~T();
+        size_ = 0;
+    }
+
+private:
+    T *data_ = nullptr;
+    uint32_t size_ = 0, cap_ = 0;
+    void grow(Arena &arena) {
+        uint32_t cap = cap_ ? cap_ * 2 : 2;
+        T *d = static_cast<T *>(arena.alloc(cap * sizeof(T)));
+        for (uint32_t i = 0; i < size_; ++i) {
+            new (d + i) T(std::move(data_[i]));
+            data_[i].~T();
+        }
+        data_ = d, cap_ = cap;
+    }
+};
+
 struct Expr;
-using ExprP = std::unique_ptr<Expr>;
+using ExprP = std::unique_ptr<Expr, NodeDelete<Expr>>;
+
+// The operator of a UNARY or BINARY node (NEG: unary minus).
+enum class Op : uint8_t { NONE, OR, XOR, AND, NOT, EQ, NE, LT, GT, LE, GE, ADD, SUB, MOD, MUL, DIV, IDIV, POW, NEG };
 
 struct Expr {
     enum K : uint8_t { INT, FLOAT, STRING, NAME, UNARY, BINARY, FIELD } k;
-    Pos pos;
-    std::string name;      // NAME: as written (with suffix); FIELD: the field; UNARY/BINARY: the operator (lower case)
-    int64_t ivalue = 0;
-    float fvalue = 0;
-    std::string svalue;
+    Op op = Op::NONE;       // UNARY, BINARY
     bool has_args = false;  // NAME(...) or FIELD(...)
-    std::vector<ExprP> args;  // NAME/FIELD arguments or indexes; UNARY: [a]; BINARY: [a, b]; FIELD: args
+    Pos pos;
+    int32_t sym = -1;       // NAME, FIELD: the name's number in Program::names
+    // NAME: as written (with suffix); FIELD: the field; UNARY/BINARY: the
+    // operator (lower case); STRING: the text.
+    std::string name;
+    union {
+        int64_t ivalue = 0;  // INT
+        float fvalue;        // FLOAT
+    };
+    List<ExprP> args;  // NAME/FIELD arguments or indexes; UNARY: [a]; BINARY: [a, b]; FIELD: args
     ExprP base;             // FIELD: the record
-    Type type;              // set by the checker
 };
 
 struct Stmt;
-using StmtP = std::unique_ptr<Stmt>;
-using Block = std::vector<StmtP>;
+using StmtP = std::unique_ptr<Stmt, NodeDelete<Stmt>>;
+using Block = List<StmtP>;
 
 // A declared name: Dim x As Float, Dim a(10) As Point, a parameter.
 struct Decl {
     Pos pos;
     std::string name;       // as written
+    int32_t sym = -1;       // its number in Program::names
     std::string type_name;  // "" when from the suffix
-    std::vector<ExprP> dims;  // array bounds
+    List<ExprP> dims;  // array bounds
     bool is_array = false;
     ExprP init;             // Dim x = 5
 };
@@ -58,15 +178,16 @@ struct Stmt {
         ASSIGN, CALL, PRINT, INPUT, IF, FOR, WHILE, DO, REPEAT, SELECT, EXIT, GOTO, GOSUB, RETURN, ON, LABEL,
         END, DIM, REDIM, GLOBAL, CONST, DATA, READ, RESTORE, SWAP, INC, DEC, NOP
     } k;
-    Pos pos;
-    std::string name;       // labels, EXIT's kind, CALL's name, FOR's variable text
-    std::vector<ExprP> exprs;   // operands in statement order
-    std::vector<std::string> seps;  // PRINT: the separator after each item ("", ";", ",")
-    std::vector<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case
-    std::vector<ExprP> conds;       // IF/ELSEIF conditions
     bool has_else = false;
     // DO: where the condition is: 0 none, 1 top While, 2 top Until, 3 bottom While, 4 bottom Until
-    int do_form = 0;
+    uint8_t do_form = 0;
+    Pos pos;
+    std::string name;       // labels, EXIT's kind, CALL's name, FOR's variable text
+    int32_t sym = -1;       // CALL: the name's number in Program::names
+    List<ExprP> exprs;   // operands in statement order
+    std::vector<std::string> seps;  // PRINT: the separator after each item ("", ";", ",")
+    List<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case
+    List<ExprP> conds;       // IF/ELSEIF conditions
     // SELECT: the cases; each item is a value or a range (lo, hi); empty list is Case Else.
     struct CaseItem {
         ExprP lo, hi;  // hi null for a single value
@@ -81,20 +202,24 @@ struct Stmt {
 struct Param {
     Pos pos;
     std::string name, type_name;
+    int32_t sym = -1;
 };
 
 struct Function {
     Pos pos;
     std::string name;  // with the suffix
+    int32_t sym = -1;
     bool is_function = false;
     std::string result_type;  // "As ..." of a Function
     std::vector<Param> params;
     Block body;
+    bool has_labels = false;  // a label or line number in the body
 };
 
 struct RecordField {
     Pos pos;
     std::string name, type_name;
+    int32_t sym = -1;
     int count = 0;  // fixed array field: elements (0 for a scalar)
     int64_t bound = -1;
 };
@@ -102,13 +227,17 @@ struct RecordField {
 struct RecordDef {
     Pos pos;
     std::string name;
+    int32_t sym = -1;
     std::vector<RecordField> fields;
 };
 
 struct Program {
+    Arena arena;  // first: the nodes below are destroyed before their memory goes
     Block main;
     std::vector<Function> functions;
     std::vector<RecordDef> records;
+    Names names;  // every name of the program, case folded
+    size_t tokens = 0;  // in all its files: a measure of the code to come
 };
 
 }  // namespace quorb::compiler

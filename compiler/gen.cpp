@@ -51,7 +51,7 @@ struct Var {
 };
 
 struct Scope {
-    std::unordered_map<std::string, Var> vars;
+    std::unordered_map<int32_t, Var> vars;  // by name number
     std::map<std::string, int> labels;           // label name -> label id
     std::map<std::string, Pos> label_pos;
     std::vector<int32_t> ints, floats, strings;  // every variable of the scope, temps included
@@ -61,12 +61,13 @@ struct Scope {
 };
 
 struct Func {
-    const Function *def = nullptr;
+    Function *def = nullptr;
     std::string key;
     Type result;
     std::vector<Type> ptypes;
     int entry = 0;
     bool recursive = false;
+    bool names_self = false;  // its body names it as a plain name
     std::vector<int32_t> inbox;  // per parameter: the variable the caller fills
     std::vector<int32_t> params;  // per parameter: the callee's own variable
     bool used = false;
@@ -87,6 +88,12 @@ public:
         out_.stack_capacity = kStackCapacity;
         out_.slice_budget = kSliceBudget;
         out_.files = src_.names;
+        // Room for the code and variables of a program of this size: what is
+        // not used is never touched.
+        code_.reserve(prog_.tokens * 2 + 256);
+        out_.int_names.reserve(prog_.tokens / 8 + 64);
+        out_.int_init.reserve(prog_.tokens / 8 + 64);
+        out_.lines.reserve(prog_.tokens / 4 + 64);
         setup_tables();
         records();
         // Run-time registers.
@@ -103,7 +110,13 @@ public:
         block(prog_.main);
         emit(host::HOST_END);
         warn_unused(main_);
-        for (Func &f : funcs_) function(f);
+        // A body's tree is done with once its code is made: it goes while it
+        // is still in the cache, not in one sweep over the whole program.
+        prog_.main.clear();
+        for (Func &f : funcs_) {
+            function(f);
+            f.def->body.clear();
+        }
         // Only now: a procedure's callers may come after it.
         for (const Func &f : funcs_)
             if (!f.used && !f.def->name.empty()) warning(f.def->pos, "the procedure '" + f.def->name + "' is never called");
@@ -117,10 +130,10 @@ private:
     std::vector<Diagnostic> &diags_;
     std::vector<int32_t> &code_;
 
-    std::map<std::string, const HostOpInfo *> host_ops_;
-    std::map<std::string, int32_t> exports_;
-    std::map<std::string, int32_t> constants_;
-    std::map<std::string, int> record_index_;
+    std::unordered_map<std::string, const HostOpInfo *> host_ops_;
+    std::unordered_map<std::string, int32_t> exports_;
+    std::unordered_map<std::string, int32_t> constants_;
+    std::unordered_map<std::string, int> record_index_;
     struct RecInfo {
         std::string name;
         struct Field {
@@ -133,16 +146,20 @@ private:
     };
     std::vector<RecInfo> recs_;
     std::vector<Func> funcs_;
-    std::map<std::string, int> func_index_;
+    std::unordered_map<std::string, int> func_index_;
+    std::vector<int> func_of_sym_;  // by name number: the procedure's index, or -1
+    int func_of(int32_t sym) const { return func_of_sym_[static_cast<size_t>(sym)]; }
 
     Scope main_;
     Scope *scope_ = nullptr;
     Func *func_ = nullptr;
-    std::unordered_map<std::string, Var> globals_;  // Global variables, top-level arrays, records and constants
+    std::unordered_map<int32_t, Var> globals_;  // Global variables, top-level arrays, records and constants
     std::vector<Loop> loops_;
 
     int32_t calls_left_ = 0, ret_int_ = 0, ret_float_ = 0, ret_string_ = 0, data_ptr_ = 0, data_table_ = 0;
     std::unordered_map<int32_t, int32_t> int_consts_;
+    static constexpr int32_t kSmallConsts = 1024;
+    std::vector<int32_t> small_consts_ = std::vector<int32_t>(kSmallConsts, -1);
     std::unordered_map<uint32_t, int32_t> float_consts_;
     std::map<std::string, int32_t> string_consts_;
 
@@ -259,6 +276,13 @@ private:
         if (!v.c || v.kind) return v;
         v.kind = kind_of(v.t);
         if (v.t.k == Type::INT) {
+            // Small values (most of them) by a table, the others by the map.
+            if (v.i >= 0 && v.i < kSmallConsts) {
+                int32_t &at = small_consts_[static_cast<size_t>(v.i)];
+                if (at < 0) at = new_int(std::to_string(v.i), v.i);
+                v.index = at;
+                return v;
+            }
             auto it = int_consts_.find(v.i);
             if (it == int_consts_.end()) it = int_consts_.emplace(v.i, new_int(std::to_string(v.i), v.i)).first;
             v.index = it->second;
@@ -498,12 +522,20 @@ private:
             if (suffix == '$') return kString;
             return kInt;
         }
-        std::string l = lower(name);
+        // The built-in types by a case-insensitive look, the records by their key.
+        auto is = [&](const char *w) {
+            size_t i = 0;
+            for (; i < name.size() && w[i]; ++i) {
+                char c = name[i];
+                if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c) != w[i]) return false;
+            }
+            return i == name.size() && !w[i];
+        };
         Type t;
-        if (l == "integer" || l == "int" || l == "long") t = kInt;
-        else if (l == "float" || l == "single" || l == "double") t = kFloat;
-        else if (l == "string") t = kString;
-        else if (record_index_.count(l)) t = Type{Type::RECORD, record_index_[l]};
+        if (is("integer") || is("int") || is("long")) t = kInt;
+        else if (is("float") || is("single") || is("double")) t = kFloat;
+        else if (is("string")) t = kString;
+        else if (auto r = record_index_.find(lower(name)); r != record_index_.end()) t = Type{Type::RECORD, r->second};
         else fail(p, "there is no type named '" + name + "'", "the types are Integer, Float, String and the Type records");
         if (suffix) {
             Type st = parse_type("", p, suffix);
@@ -519,7 +551,7 @@ private:
 
     void records() {
         for (RecordDef &r : prog_.records) {
-            std::string l = lower(r.name);
+            std::string l = key_of(r);
             if (record_index_.count(l)) {
                 error(r.pos, "the record type '" + r.name + "' is defined twice");
                 continue;
@@ -528,7 +560,7 @@ private:
             recs_.push_back({r.name, {}, 0});
         }
         for (RecordDef &r : prog_.records) {
-            auto it = record_index_.find(lower(r.name));
+            auto it = record_index_.find(key_of(r));
             if (it == record_index_.end()) continue;
             RecInfo &info = recs_[it->second];
             if (!info.fields.empty()) continue;
@@ -537,13 +569,13 @@ private:
                 try {
                     Type t = parse_type(f.type_name, f.pos, suffix_of(f.name));
                     if (t.k == Type::RECORD) fail(f.pos, "a field holds an Integer, a Float or a String (or a fixed array of them)");
-                    if (!seen.insert(lower(f.name)).second) fail(f.pos, "the field '" + f.name + "' is defined twice");
+                    if (!seen.insert(key_of(f)).second) fail(f.pos, "the field '" + f.name + "' is defined twice");
                     int32_t count = 0;
                     if (f.bound >= 0) {
                         if (f.bound > 65535) fail(f.pos, "a field's array is at most 65536 elements");
                         count = static_cast<int32_t>(f.bound) + 1;
                     }
-                    info.fields.push_back({lower(f.name), t, info.size, count});
+                    info.fields.push_back({key_of(f), t, info.size, count});
                     info.size += 4 * (count ? count : 1);
                 } catch (Bail &) {
                 }
@@ -553,8 +585,8 @@ private:
     }
 
     void declare_functions() {
-        for (const Function &f : prog_.functions) {
-            std::string key = lower(f.name);
+        for (Function &f : prog_.functions) {
+            const std::string &key = key_of(f);
             if (func_index_.count(key)) {
                 error(f.pos, "the procedure '" + f.name + "' is defined twice");
                 continue;
@@ -581,81 +613,72 @@ private:
             func_index_[key] = static_cast<int>(funcs_.size());
             funcs_.push_back(std::move(info));
         }
+        func_of_sym_.assign(prog_.names.size(), -1);
+        for (size_t i = 0; i < funcs_.size(); ++i) func_of_sym_[static_cast<size_t>(funcs_[i].def->sym)] = static_cast<int>(i);
         // A procedure that can reach itself saves its variables at each call.
-        std::vector<std::set<int>> calls(funcs_.size());
-        for (size_t i = 0; i < funcs_.size(); ++i) calls_in(funcs_[i].def->body, calls[i]);
+        std::vector<std::vector<int>> calls(funcs_.size());
         for (size_t i = 0; i < funcs_.size(); ++i) {
-            std::set<int> seen;
-            std::vector<int> work(calls[i].begin(), calls[i].end());
+            Reach r;
+            r.self = funcs_[i].def->sym;
+            reach(funcs_[i].def->body, r);
+            funcs_[i].names_self = r.names_self;
+            calls[i] = std::move(r.calls);
+            std::sort(calls[i].begin(), calls[i].end());
+            calls[i].erase(std::unique(calls[i].begin(), calls[i].end()), calls[i].end());
+        }
+        std::vector<size_t> seen(funcs_.size(), 0);  // the search that last reached each procedure, plus one
+        std::vector<int> work;
+        for (size_t i = 0; i < funcs_.size(); ++i) {
+            work.assign(calls[i].begin(), calls[i].end());
             while (!work.empty()) {
                 int f = work.back();
                 work.pop_back();
-                if (!seen.insert(f).second) continue;
-                for (int g : calls[f]) work.push_back(g);
+                if (seen[static_cast<size_t>(f)] == i + 1) continue;
+                seen[static_cast<size_t>(f)] = i + 1;
+                for (int g : calls[static_cast<size_t>(f)]) work.push_back(g);
             }
-            funcs_[i].recursive = seen.count(static_cast<int>(i)) > 0;
+            funcs_[i].recursive = seen[i] == i + 1;
         }
     }
 
-    // The procedures a block or an expression calls.
-    void calls_in(const Expr &e, std::set<int> &out) const {
+    // What a procedure's body reaches, in one walk: the procedures it calls,
+    // and whether it names `self` (its own name) as a plain name, read,
+    // assigned or declared.
+    struct Reach {
+        int32_t self = -1;
+        std::vector<int> calls;
+        bool names_self = false;
+    };
+    void reach(const Expr &e, Reach &r) const {
         if (e.k == Expr::NAME) {
-            auto it = func_index_.find(lower(e.name));
-            if (it != func_index_.end()) out.insert(it->second);
+            if (int f = func_of(e.sym); f >= 0) r.calls.push_back(f);
+            if (!e.has_args && e.sym == r.self) r.names_self = true;
         }
         for (const ExprP &a : e.args)
-            if (a) calls_in(*a, out);
-        if (e.base) calls_in(*e.base, out);
+            if (a) reach(*a, r);
+        if (e.base) reach(*e.base, r);
     }
-    void calls_in(const Block &b, std::set<int> &out) const {
+    void reach(const Block &b, Reach &r) const {
         for (const StmtP &s : b) {
             if (s->k == Stmt::CALL) {
-                auto it = func_index_.find(lower(s->name));
-                if (it != func_index_.end()) out.insert(it->second);
+                if (int f = func_of(s->sym); f >= 0) r.calls.push_back(f);
             }
             for (const ExprP &e : s->exprs)
-                if (e) calls_in(*e, out);
+                if (e) reach(*e, r);
             for (const ExprP &e : s->conds)
-                if (e) calls_in(*e, out);
+                if (e) reach(*e, r);
             for (const Decl &d : s->decls) {
-                for (const ExprP &e : d.dims) calls_in(*e, out);
-                if (d.init) calls_in(*d.init, out);
+                if (d.sym == r.self) r.names_self = true;
+                for (const ExprP &e : d.dims) reach(*e, r);
+                if (d.init) reach(*d.init, r);
             }
             for (const auto &c : s->cases)
                 for (const auto &item : c) {
-                    if (item.lo) calls_in(*item.lo, out);
-                    if (item.hi) calls_in(*item.hi, out);
+                    if (item.lo) reach(*item.lo, r);
+                    if (item.hi) reach(*item.hi, r);
                 }
-            for (const Block &inner : s->blocks) calls_in(inner, out);
+            for (const Block &inner : s->blocks) reach(inner, r);
         }
-    }
-
-    // Whether a block assigns or reads `key` as a plain name.
-    static bool names_self(const Expr &e, const std::string &key) {
-        if (e.k == Expr::NAME && !e.has_args && lower(e.name) == key) return true;
-        for (const ExprP &a : e.args)
-            if (a && names_self(*a, key)) return true;
-        return e.base && names_self(*e.base, key);
-    }
-    static bool names_self(const Block &b, const std::string &key) {
-        for (const StmtP &s : b) {
-            for (const ExprP &e : s->exprs)
-                if (e && names_self(*e, key)) return true;
-            for (const ExprP &e : s->conds)
-                if (e && names_self(*e, key)) return true;
-            for (const Decl &d : s->decls) {
-                if (lower(d.name) == key) return true;
-                for (const ExprP &e : d.dims)
-                    if (names_self(*e, key)) return true;
-                if (d.init && names_self(*d.init, key)) return true;
-            }
-            for (const auto &c : s->cases)
-                for (const auto &item : c)
-                    if ((item.lo && names_self(*item.lo, key)) || (item.hi && names_self(*item.hi, key))) return true;
-            for (const Block &inner : s->blocks)
-                if (names_self(inner, key)) return true;
-        }
-        return false;
     }
 
     bool builtin_name(const std::string &l) const {
@@ -680,7 +703,12 @@ private:
     }
 
     // ---- names ------------------------------------------------------------------
-    Var *find_var(const std::string &key) {
+    // A name's lower-case spelling, the key of every table.
+    template <class Named>
+    const std::string &key_of(const Named &n) const {
+        return prog_.names.text(n.sym);
+    }
+    Var *find_var(int32_t key) {
         auto it = scope_->vars.find(key);
         if (it != scope_->vars.end()) return &it->second;
         auto g = globals_.find(key);
@@ -689,9 +717,11 @@ private:
     }
 
     // The variable a plain name stands for, made on first use.
-    Var &scalar(const std::string &name, Pos p, bool for_write) {
-        std::string key = lower(name);
-        Var *v = find_var(key);
+    Var &scalar(const Expr &e, bool for_write) { return scalar(e, for_write, find_var(e.sym)); }
+    // The same, `v` being what find_var gave for the name.
+    Var &scalar(const Expr &e, bool for_write, Var *v) {
+        const std::string &name = e.name, &key = key_of(e);
+        Pos p = e.pos;
         if (v) {
             if (v->kind == Var::ARRAY) fail(p, "'" + name + "' is an array: it takes indexes", name + "(i)");
             if (v->kind == Var::CONST && for_write) fail(p, "'" + name + "' is a constant and cannot be changed");
@@ -707,7 +737,7 @@ private:
             return c;
         }
         Type t = parse_type("", p, suffix_of(name));
-        if (func_ && main_.vars.count(key))
+        if (func_ && main_.vars.count(e.sym))
             warning(p, "'" + name + "' here is a variable of the procedure, not the main program's",
                     "declare it with Global in the main program to share it");
         Var nv;
@@ -716,7 +746,7 @@ private:
         nv.name = name;
         nv.index = new_var(t, name);
         nv.read = !for_write;
-        return scope_->vars[key] = nv;
+        return scope_->vars[e.sym] = nv;
     }
 
     // ---- statements -------------------------------------------------------------
@@ -987,11 +1017,10 @@ private:
     // that every loop uses up the slice budget.
     void cond_jump(const Expr &cond, int to, bool when_true) {
         bool back = labels_[static_cast<size_t>(to)] >= 0;
-        const std::string &o = cond.name;
-        if (cond.k == Expr::BINARY && (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=")) {
+        if (cond.k == Expr::BINARY && comparison(cond.op)) {
             Val a = expr(*cond.args[0]), b = expr(*cond.args[1]);
-            if (a.t.k == Type::INT && b.t.k == Type::INT && !(a.c && b.c) && int_branch(o, a, b, to, when_true, back)) return;
-            branch_on(compare(o, a, b, cond.pos), to, when_true, back);
+            if (a.t.k == Type::INT && b.t.k == Type::INT && !(a.c && b.c) && int_branch(cond.op, a, b, to, when_true, back)) return;
+            branch_on(compare(cond.op, cond.name, a, b, cond.pos), to, when_true, back);
             return;
         }
         Val v = expr(cond);
@@ -1037,8 +1066,9 @@ private:
     // Integer tests without a comparison instruction: equality through the
     // difference, order against a constant (exact while the constant stays
     // below 2^24, where single precision holds every integer near it).
-    bool int_branch(const std::string &o, Val a, Val b, int to, bool when_true, bool back) {
-        if (o == "=" || o == "<>") {
+    static bool comparison(Op o) { return o >= Op::EQ && o <= Op::GE; }
+    bool int_branch(Op o, Val a, Val b, int to, bool when_true, bool back) {
+        if (o == Op::EQ || o == Op::NE) {
             Val d;
             if (b.c && b.i == 0) d = a;
             else if (a.c && a.i == 0) d = b;
@@ -1046,7 +1076,7 @@ private:
                 d = temp(kInt);
                 arith(op::SUB_INT, d, a, b);
             }
-            bool jump_when_equal = (o == "=") == when_true;
+            bool jump_when_equal = (o == Op::EQ) == when_true;
             if (jump_when_equal) {
                 emit(back ? op::JUMP_IF_FALSE : op::JUMP_IF_ZERO);
                 emit_ref(d);
@@ -1061,18 +1091,18 @@ private:
             }
             return true;
         }
-        std::string rel = o;
+        Op rel = o;
         if (a.c) {
             std::swap(a, b);
-            rel = rel == "<" ? ">" : rel == ">" ? "<" : rel == "<=" ? ">=" : "<=";
+            rel = rel == Op::LT ? Op::GT : rel == Op::GT ? Op::LT : rel == Op::LE ? Op::GE : Op::LE;
         }
         if (!b.c) return false;
-        if (!when_true) rel = rel == "<" ? ">=" : rel == ">" ? "<=" : rel == "<=" ? ">" : "<";
+        if (!when_true) rel = rel == Op::LT ? Op::GE : rel == Op::GT ? Op::LE : rel == Op::LE ? Op::GT : Op::LT;
         int64_t c = b.i;
         int32_t opc;
-        if (rel == "<") opc = op::JUMP_IF_LT;
-        else if (rel == "<=") opc = op::JUMP_IF_LT, c += 1;
-        else if (rel == ">") opc = op::JUMP_IF_GT;
+        if (rel == Op::LT) opc = op::JUMP_IF_LT;
+        else if (rel == Op::LE) opc = op::JUMP_IF_LT, c += 1;
+        else if (rel == Op::GT) opc = op::JUMP_IF_GT;
         else opc = op::JUMP_IF_GT, c -= 1;
         if (c <= -16777216 || c >= 16777216) return false;
         emit(opc);
@@ -1102,7 +1132,7 @@ private:
     void for_statement(const Stmt &s) {
         const Expr &cv = *s.exprs[0];
         if (cv.k != Expr::NAME || cv.has_args) fail(cv.pos, "a For loop counts in a plain variable");
-        Var &counter = scalar(cv.name, cv.pos, true);
+        Var &counter = scalar(cv, true);
         counter.read = true;
         if (!counter.t.numeric()) fail(cv.pos, "a For loop's counter is a number");
         Val c = var_val(counter.t, counter.index);
@@ -1187,18 +1217,18 @@ private:
             out = static_cast<int32_t>(static_cast<uint32_t>(e.ivalue));
             return true;
         }
-        if (e.k == Expr::UNARY && e.name == "-" && e.args[0]->k == Expr::INT) {
+        if (e.k == Expr::UNARY && e.op == Op::NEG && e.args[0]->k == Expr::INT) {
             out = fold::sub(0, static_cast<int32_t>(static_cast<uint32_t>(e.args[0]->ivalue)));
             return true;
         }
         if (e.k == Expr::NAME && !e.has_args) {
-            Var *v = find_var(lower(e.name));
+            Var *v = find_var(e.sym);
             if (v && v->kind == Var::CONST && v->t.k == Type::INT) {
                 out = v->cval.i;
                 return true;
             }
-            if (!v && constants_.count(lower(e.name))) {
-                out = constants_[lower(e.name)];
+            if (!v && constants_.count(key_of(e))) {
+                out = constants_[key_of(e)];
                 return true;
             }
         }
@@ -1217,14 +1247,14 @@ private:
         const Expr &t = *body.exprs[0], &v = *body.exprs[1];
         if (t.k != Expr::NAME || !t.has_args || t.args.size() != 1) return;
         const Expr &i = *t.args[0];
-        if (i.k != Expr::NAME || i.has_args || lower(i.name) != lower(counter.name)) return;
-        Var *arr = find_var(lower(t.name));
+        if (i.k != Expr::NAME || i.has_args || key_of(i) != lower(counter.name)) return;
+        Var *arr = find_var(t.sym);
         if (!arr || arr->kind != Var::ARRAY || arr->ndims != 1 || !arr->t.numeric()) return;
         Val value;
         if (v.k == Expr::INT || v.k == Expr::FLOAT) {
             value = expr(v);
         } else if (v.k == Expr::NAME && !v.has_args) {
-            Var *src = find_var(lower(v.name));
+            Var *src = find_var(v.sym);
             if (!src || src == &counter || (src->kind != Var::SCALAR && src->kind != Var::CONST) || !src->t.numeric()) return;
             value = src->kind == Var::CONST ? src->cval : var_val(src->t, src->index);
         } else {
@@ -1351,10 +1381,10 @@ private:
 
     // ---- declarations -------------------------------------------------------------
     void declare(Stmt::K k, const Decl &d) {
-        std::string key = lower(d.name);
+        const std::string &key = key_of(d);
         Type t = parse_type(d.type_name, d.pos, suffix_of(d.name));
         if (k == Stmt::REDIM) {
-            Var *v = find_var(key);
+            Var *v = find_var(d.sym);
             if (!v || v->kind != Var::ARRAY) fail(d.pos, "ReDim changes an array made by Dim, and '" + d.name + "' is none");
             if (!d.type_name.empty() && !(t == v->t)) fail(d.pos, "ReDim cannot change the array's type");
             if (static_cast<int>(d.dims.size()) != v->ndims)
@@ -1365,8 +1395,8 @@ private:
         }
         bool global = k == Stmt::GLOBAL || (!func_ && (d.is_array || t.k == Type::RECORD));
         if (k == Stmt::GLOBAL && func_) fail(d.pos, "Global belongs to the main program");
-        std::unordered_map<std::string, Var> &table = global ? globals_ : scope_->vars;
-        if (table.count(key) || (global && scope_->vars.count(key)))
+        std::unordered_map<int32_t, Var> &table = global ? globals_ : scope_->vars;
+        if (table.count(d.sym) || (global && scope_->vars.count(d.sym)))
             fail(d.pos, "'" + d.name + "' is already declared");
         if (func_ && func_index_.count(key) && func_->key == key) fail(d.pos, "'" + d.name + "' is the procedure's own name");
         Var v;
@@ -1393,7 +1423,7 @@ private:
         }
         scope_ = saved;
         if (global && func_ == nullptr && k != Stmt::GLOBAL) v.read = true;  // arrays and records: no warning
-        Var &placed = table[key] = v;
+        Var &placed = table[d.sym] = v;
         if (d.is_array) {
             dim_array(host::HOST_DIM, placed, d);
         } else if (t.k == Type::RECORD) {
@@ -1421,8 +1451,7 @@ private:
     }
 
     void constant(const Decl &d) {
-        std::string key = lower(d.name);
-        if (find_var(key)) fail(d.pos, "'" + d.name + "' is already declared");
+        if (find_var(d.sym)) fail(d.pos, "'" + d.name + "' is already declared");
         Val v = expr(*d.init);
         if (!v.c) fail(d.init->pos, "a Const needs a value known before the program runs");
         if (!d.type_name.empty() || suffix_of(d.name)) v = convert(v, parse_type(d.type_name, d.pos, suffix_of(d.name)), d.init->pos);
@@ -1433,7 +1462,7 @@ private:
         c.pos = d.pos;
         c.name = d.name;
         c.read = true;
-        (func_ ? scope_->vars : globals_)[key] = c;
+        (func_ ? scope_->vars : globals_)[d.sym] = c;
     }
 
     // ---- places: what an assignment writes --------------------------------------
@@ -1446,7 +1475,7 @@ private:
     // What a target expression is: for type checks before a value is made.
     Type target_type(const Expr &e) {
         if (e.k == Expr::NAME) {
-            Var *v = find_var(lower(e.name));
+            Var *v = find_var(e.sym);
             if (v) return v->t;
             return parse_type("", e.pos, suffix_of(e.name));
         }
@@ -1460,7 +1489,7 @@ private:
     const RecInfo::Field &field(int record, const Expr &e) {
         const RecInfo &r = recs_[record];
         for (const RecInfo::Field &f : r.fields)
-            if (f.name == lower(e.name)) {
+            if (f.name == key_of(e)) {
                 if (f.count && !e.has_args) fail(e.pos, "the field '" + e.name + "' is an array: it takes an index");
                 if (!f.count && e.has_args) fail(e.pos, "the field '" + e.name + "' is not an array");
                 return f;
@@ -1472,7 +1501,7 @@ private:
     // array of records.
     RecPlace record_place(const Expr &e) {
         if (e.k == Expr::NAME) {
-            Var *v = find_var(lower(e.name));
+            Var *v = find_var(e.sym);
             if (!v || v->t.k != Type::RECORD) fail(e.pos, "'" + e.name + "' is not a record");
             v->read = true;
             if (v->kind == Var::ARRAY) {
@@ -1534,10 +1563,10 @@ private:
     void assign(const Expr &target, const Expr &value) {
         // s$ = s$ + t$ appends in place: the string bank grows by half as much
         // again when it must, so building a long String takes linear time.
-        if (target.k == Expr::NAME && !target.has_args && value.k == Expr::BINARY && value.name == "+" &&
-            value.args[0]->k == Expr::NAME && !value.args[0]->has_args && lower(value.args[0]->name) == lower(target.name) &&
-            !(func_ && lower(target.name) == func_->key)) {
-            Var *v = find_var(lower(target.name));
+        if (target.k == Expr::NAME && !target.has_args && value.k == Expr::BINARY && value.op == Op::ADD &&
+            value.args[0]->k == Expr::NAME && !value.args[0]->has_args && key_of(*value.args[0]) == key_of(target) &&
+            !(func_ && key_of(target) == func_->key)) {
+            Var *v = find_var(target.sym);
             if (v && v->kind == Var::SCALAR && v->t.k == Type::STRING) {
                 v->read = true;
                 Val b = expr(*value.args[1]);
@@ -1560,12 +1589,12 @@ private:
     // Writes v (already of the target's type) to the target.
     void store(const Expr &target, const Val &v) {
         if (target.k == Expr::NAME) {
-            std::string key = lower(target.name);
+            const std::string &key = key_of(target);
             if (func_ && key == func_->key && func_->def->is_function && !target.has_args) {
                 move(var_val(func_->result, result_var_), convert(v, func_->result, target.pos));
                 return;
             }
-            Var *var = find_var(key);
+            Var *var = find_var(target.sym);
             if (var && var->kind == Var::ARRAY) {
                 if (!target.has_args) fail(target.pos, "'" + target.name + "' is an array: assign to one element", target.name + "(i) = ...");
                 std::vector<Val> idx = indexes(*var, target);
@@ -1577,7 +1606,7 @@ private:
                 return;
             }
             if (target.has_args) fail(target.pos, "'" + target.name + "' is not an array", "Dim " + target.name + "(10) makes one");
-            Var &s = scalar(target.name, target.pos, true);
+            Var &s = scalar(target, true, var);
             move(var_val(s.t, s.index), convert(v, s.t, target.pos));
             return;
         }
@@ -1598,7 +1627,7 @@ private:
     void record_assign(const Expr &target, const Expr &value) {
         RecPlace dst = record_place(target);
         if (value.k != Expr::NAME) fail(value.pos, "a record takes another record of its type");
-        Var *sv = find_var(lower(value.name));
+        Var *sv = find_var(value.sym);
         if (!sv || sv->t.k != Type::RECORD) fail(value.pos, "a record takes another record of its type");
         RecPlace src = record_place(value);
         if (src.record != dst.record) fail(value.pos, "this is a " + recs_[src.record].name + " where a " + recs_[dst.record].name + " is needed");
@@ -1632,8 +1661,8 @@ private:
         for (size_t i = 0; i < s.exprs.size(); ++i) {
             const Expr *e = s.exprs[i].get();
             if (e) {
-                std::string l = e->k == Expr::NAME ? lower(e->name) : "";
-                if ((l == "tab" || l == "spc") && e->has_args && !find_var(l) && !func_index_.count(l)) {
+                std::string l = e->k == Expr::NAME ? key_of(*e) : "";
+                if ((l == "tab" || l == "spc") && e->has_args && !find_var(e->sym) && !func_index_.count(l)) {
                     if (e->args.size() != 1) fail(e->pos, l == "tab" ? "Tab takes one column" : "Spc takes one count");
                     Val n = convert(expr(*e->args[0]), kInt, e->args[0]->pos, "the count");
                     emit(l == "tab" ? host::HOST_PRINT_TAB : host::HOST_PRINT_SPC);
@@ -1654,7 +1683,7 @@ private:
 
     void input(const Stmt &s) {
         emit(host::HOST_PRINT_VAL);
-        emit_ref(const_string(s.conds.empty() ? "? " : s.conds[0]->svalue));
+        emit_ref(const_string(s.conds.empty() ? "? " : s.conds[0]->name));
         emit(host::HOST_INPUT_LINE);
         for (const ExprP &e : s.exprs) {
             Type t = target_type(*e);
@@ -1668,20 +1697,21 @@ private:
 
     // ---- calls --------------------------------------------------------------------------
     void call_statement(const Stmt &s) {
-        std::string key = lower(s.name);
+        const std::string &key = key_of(s);
         Expr e;
         e.k = Expr::NAME;
         e.pos = s.pos;
         e.name = s.name;
+        e.sym = s.sym;
         e.has_args = true;
         // The arguments are the statement's: borrowed for the call.
-        auto &args = const_cast<std::vector<ExprP> &>(s.exprs);
+        auto &args = const_cast<List<ExprP> &>(s.exprs);
         e.args.swap(args);
         struct Back {
-            std::vector<ExprP> &a, &b;
+            List<ExprP> &a, &b;
             ~Back() { a.swap(b); }
         } back{e.args, args};
-        Var *v = find_var(key);
+        Var *v = find_var(s.sym);
         if (v && v->kind == Var::ARRAY) fail(s.pos, "'" + s.name + "' is an array: expected '=' after its element");
         if (!func_index_.count(key) && !host_ops_.count(key) && !exports_.count(key) && !builtin_name(key)) {
             fail(s.pos, "there is no command '" + s.name + "'", suggest(key));
@@ -1712,19 +1742,25 @@ private:
             size_t d = dist(key, n);
             if (d < bd) bd = d, best = n;
         };
-        for (auto &p : func_index_) consider(p.first);
-        for (auto &p : host_ops_) consider(p.first);
-        if (key.size() > 3)
-            for (auto &p : exports_) consider(p.first);
+        // In name order: the first of equally near names wins.
+        auto in_order = [&](const auto &table) {
+            std::vector<const std::string *> names;
+            names.reserve(table.size());
+            for (auto &p : table) names.push_back(&p.first);
+            std::sort(names.begin(), names.end(), [](const std::string *a, const std::string *b) { return *a < *b; });
+            for (const std::string *n : names) consider(*n);
+        };
+        in_order(func_index_);
+        in_order(host_ops_);
+        if (key.size() > 3) in_order(exports_);
         return best.empty() ? "" : "did you mean '" + best + "'?";
     }
 
     // A call of a procedure, a built-in or an export; `statement` when its
     // result (if any) is dropped.
     Val call(const Expr &e, bool statement) {
-        std::string key = lower(e.name);
-        auto fi = func_index_.find(key);
-        if (fi != func_index_.end()) return call_function(funcs_[fi->second], e, statement);
+        const std::string &key = key_of(e);
+        if (int f = func_of(e.sym); f >= 0) return call_function(funcs_[static_cast<size_t>(f)], e, statement);
         if (Val r; intrinsic(key, e, statement, r)) return r;
         auto hi = host_ops_.find(key);
         if (hi != host_ops_.end()) return call_host(*hi->second, e, statement);
@@ -1751,7 +1787,7 @@ private:
             Type pt = f.ptypes[i];
             if (pt.k == Type::RECORD) {
                 const Expr &a = *e.args[i];
-                Var *v = a.k == Expr::NAME && !a.has_args ? find_var(lower(a.name)) : nullptr;
+                Var *v = a.k == Expr::NAME && !a.has_args ? find_var(a.sym) : nullptr;
                 if (!v || v->kind != Var::RECORD || v->t != pt)
                     fail(a.pos, "argument " + std::to_string(i + 1) + " of '" + d.name + "' is a " + tn(pt) + " record variable");
                 v->read = true;
@@ -1787,6 +1823,8 @@ private:
         if (f.params.size() == f.ptypes.size()) return;
         Scope *saved = scope_;
         scope_ = nullptr;
+        f.params.reserve(f.ptypes.size());
+        f.inbox.reserve(f.ptypes.size());
         for (size_t i = 0; i < f.ptypes.size(); ++i) {
             Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             f.params.push_back(new_var(pt, f.def->params[i].name));
@@ -1826,7 +1864,7 @@ private:
         if (key == "ubound") {
             if (e.args.size() != 1 && e.args.size() != 2) fail(e.pos, "UBound takes an array and an optional dimension");
             const Expr &a = *e.args[0];
-            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(lower(a.name)) : nullptr;
+            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(a.sym) : nullptr;
             if (!v || v->kind != Var::ARRAY) fail(a.pos, "UBound takes an array's name");
             v->read = true;
             Val d = e.args.size() == 2 ? convert(expr(*e.args[1]), kInt, e.args[1]->pos, "the dimension") : const_int(1);
@@ -1840,7 +1878,7 @@ private:
         if (key == "bankof" || key == "addressof") {
             arg_count(e, 1, key == "bankof" ? "BankOf" : "AddressOf");
             const Expr &a = *e.args[0];
-            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(lower(a.name)) : nullptr;
+            Var *v = a.k == Expr::NAME && !a.has_args ? find_var(a.sym) : nullptr;
             if (!v || (v->kind != Var::ARRAY && v->kind != Var::RECORD))
                 fail(a.pos, "this takes the name of an array or a record variable");
             v->read = true;
@@ -1965,7 +2003,7 @@ private:
         case Expr::INT:
             return const_int(static_cast<int32_t>(static_cast<uint32_t>(e.ivalue)));
         case Expr::FLOAT: return const_float(e.fvalue);
-        case Expr::STRING: return const_string(e.svalue);
+        case Expr::STRING: return const_string(e.name);
         case Expr::NAME: return name_value(e);
         case Expr::FIELD: {
             RecPlace rp = record_place(*e.base);
@@ -1985,11 +2023,11 @@ private:
     }
 
     Val name_value(const Expr &e) {
-        std::string key = lower(e.name);
+        const std::string &key = key_of(e);
         if (func_ && key == func_->key && func_->def->is_function && !e.has_args) {
             return var_val(func_->result, result_var_);  // the result so far
         }
-        Var *v = find_var(key);
+        Var *v = find_var(e.sym);
         if (v && v->kind == Var::ARRAY) {
             v->read = true;
             if (!e.has_args) fail(e.pos, "'" + e.name + "' is an array: it takes indexes", e.name + "(i)");
@@ -2003,12 +2041,12 @@ private:
             for (int i = 0; i < v->ndims; ++i) emit_ref(idx[static_cast<size_t>(i)]);
             return r;
         }
-        if (e.has_args || (!v && (func_index_.count(key) || host_ops_.count(key) || exports_.count(key)) && !constants_.count(key))) {
+        if (e.has_args || (!v && (func_of(e.sym) >= 0 || host_ops_.count(key) || exports_.count(key)) && !constants_.count(key))) {
             if (v && v->kind != Var::ARRAY) fail(e.pos, "'" + e.name + "' is a variable, not an array or a function");
             Val r = call(e, false);
             return r;
         }
-        Var &s = scalar(e.name, e.pos, false);
+        Var &s = scalar(e, false, v);
         if (s.kind == Var::CONST) return s.cval;
         if (s.kind == Var::RECORD) fail(e.pos, "'" + e.name + "' is a record: use its fields", e.name + ".field");
         return var_val(s.t, s.index);
@@ -2017,7 +2055,7 @@ private:
     Val unary(const Expr &e) {
         Val a = expr(*e.args[0]);
         if (!a.t.numeric()) fail(e.pos, "'" + e.name + "' takes a number, not " + article(a.t));
-        if (e.name == "not") {
+        if (e.op == Op::NOT) {
             if (a.c) return const_int(fold::logical_not(a.t.k == Type::INT, a.i, a.f));
             Val r = temp(kInt);
             emit(op::NOT);
@@ -2042,12 +2080,15 @@ private:
     }
 
     Val compare(const std::string &o, const Val &a, const Val &b, Pos p) {
+        Op k = o == "=" ? Op::EQ : o == "<>" ? Op::NE : o == "<" ? Op::LT : o == ">" ? Op::GT : o == "<=" ? Op::LE : Op::GE;
+        return compare(k, o, a, b, p);
+    }
+    // A comparison `k` (written `o`) of a and b: 1 or 0.
+    Val compare(Op k, const std::string &o, const Val &a, const Val &b, Pos p) {
         if (a.t.k == Type::STRING || b.t.k == Type::STRING) {
             if (a.t.k != b.t.k) fail(p, "a String is compared with a number", "Str$() or Val() converts one to the other");
-            static const char *rels[] = {"=", "<>", "<", ">", "<=", ">="};
-            int32_t rel = 0;
-            for (int32_t i = 0; i < 6; ++i)
-                if (o == rels[i]) rel = i;
+            // The string commands' relation numbers: = <> < > <= >=.
+            int32_t rel = static_cast<int32_t>(k) - static_cast<int32_t>(Op::EQ);
             if (a.c && b.c) return const_int(fold::string_compare(text(a), text(b), rel));
             Val r = temp(kInt);
             emit(host::HOST_STR_CMP);
@@ -2060,9 +2101,9 @@ private:
         if (!a.t.numeric() || !b.t.numeric()) fail(p, "'" + o + "' compares numbers or Strings");
         bool ints = a.t.k == Type::INT && b.t.k == Type::INT;
         if (a.c && b.c) return const_int(fold::compare(o, a.t.k == Type::INT, a.i, a.f, b.t.k == Type::INT, b.i, b.f));
-        int32_t opc = o == "=" ? op::EQ : o == "<>" ? op::NE : o == "<" ? op::LT : o == ">" ? op::GT : o == "<=" ? op::LE : op::GE;
+        int32_t opc = k == Op::EQ ? op::EQ : k == Op::NE ? op::NE : k == Op::LT ? op::LT : k == Op::GT ? op::GT : k == Op::LE ? op::LE : op::GE;
         Val r = temp(kInt);
-        if (ints && (o == "=" || o == "<>")) {
+        if (ints && (k == Op::EQ || k == Op::NE)) {
             // Integers are equal exactly when their difference is 0 (the VM
             // compares in floating point, which would merge large neighbours).
             Val d = temp(kInt);
@@ -2082,10 +2123,11 @@ private:
 
     Val binary(const Expr &e) {
         const std::string &o = e.name;
+        const Op k = e.op;
         Val a = expr(*e.args[0]);
         Val b = expr(*e.args[1]);
-        if (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=") return compare(o, a, b, e.pos);
-        if (o == "+" && (a.t.k == Type::STRING || b.t.k == Type::STRING)) {
+        if (comparison(k)) return compare(k, o, a, b, e.pos);
+        if (k == Op::ADD && (a.t.k == Type::STRING || b.t.k == Type::STRING)) {
             if (a.t.k != b.t.k)
                 fail(e.pos, "'+' joins two Strings, but one side is a number", "Str$() turns a number into text");
             if (a.c && b.c) return const_string(text(a) + text(b));
@@ -2098,29 +2140,29 @@ private:
         }
         if (!a.t.numeric() || !b.t.numeric())
             fail(e.pos, "'" + o + "' works on numbers, not " + article(!a.t.numeric() ? a.t : b.t));
-        if (o == "and" || o == "or" || o == "xor") {
+        if (k == Op::AND || k == Op::OR || k == Op::XOR) {
             if (a.c && b.c)
                 return const_int(fold::logic(o, fold::as_int(a.t.k == Type::INT, a.i, a.f), fold::as_int(b.t.k == Type::INT, b.i, b.f)));
             Val r = temp(kInt);
-            emit(o == "and" ? op::AND : o == "or" ? op::OR : op::XOR);
+            emit(k == Op::AND ? op::AND : k == Op::OR ? op::OR : op::XOR);
             emit_ref(r);
             emit_ref(a);
             emit_ref(b);
             return r;
         }
-        if (o == "\\" || o == "mod") {
+        if (k == Op::IDIV || k == Op::MOD) {
             Val ai = convert(a, kInt, e.args[0]->pos), bi = convert(b, kInt, e.args[1]->pos);
-            if (ai.c && bi.c) return const_int(o == "\\" ? fold::div(ai.i, bi.i) : fold::mod(ai.i, bi.i));
+            if (ai.c && bi.c) return const_int(k == Op::IDIV ? fold::div(ai.i, bi.i) : fold::mod(ai.i, bi.i));
             Val q = temp(kInt);
             arith(op::DIV_INT, q, ai, bi);
-            if (o == "\\") return q;
+            if (k == Op::IDIV) return q;
             Val m = temp(kInt);
             arith(op::MUL_INT, m, q, bi);
             Val r = temp(kInt);
             arith(op::SUB_INT, r, ai, m);
             return r;
         }
-        if (o == "^") {
+        if (k == Op::POW) {
             if (a.c && b.c) return const_float(fold::pow(fold::as_float(a.t.k == Type::INT, a.i, a.f), fold::as_float(b.t.k == Type::INT, b.i, b.f)));
             Val r = temp(kFloat);
             emit(host::HOST_POW);
@@ -2130,7 +2172,7 @@ private:
             return r;
         }
         // + - * /: integers stay integers except for '/', which divides as floats.
-        bool ints = a.t.k == Type::INT && b.t.k == Type::INT && o != "/";
+        bool ints = a.t.k == Type::INT && b.t.k == Type::INT && k != Op::DIV;
         if (a.c && b.c) {
             if (ints) return const_int(fold::int_arith(o, a.i, b.i));
             return const_float(fold::float_arith(o, a.t.k == Type::INT, a.i, a.f, b.t.k == Type::INT, b.i, b.f));
@@ -2141,11 +2183,11 @@ private:
         a = unmove_result(a);
         if (ints) {
             Val r = temp(kInt);
-            arith(o == "+" ? op::ADD_INT : o == "-" ? op::SUB_INT : op::MUL_INT, r, a, b);
+            arith(k == Op::ADD ? op::ADD_INT : k == Op::SUB ? op::SUB_INT : op::MUL_INT, r, a, b);
             return r;
         }
         Val r = temp(kFloat);
-        emit(o == "+" ? op::ADD : o == "-" ? op::SUB : o == "*" ? op::MUL : op::DIV);
+        emit(k == Op::ADD ? op::ADD : k == Op::SUB ? op::SUB : k == Op::MUL ? op::MUL : op::DIV);
         size_t at = code_.size();
         emit_ref(r);
         emit_ref(a);
@@ -2176,12 +2218,11 @@ private:
         loops_.clear();
         prepare_params(f);
         const Mark start = mark();
-        collect_labels(d.body, scope);
+        if (d.has_labels) collect_labels(d.body, scope);
         pos_ = d.pos;
         // Parameters are the procedure's own variables.
         for (size_t i = 0; i < d.params.size(); ++i) {
-            std::string key = lower(d.params[i].name);
-            if (scope.vars.count(key)) {
+            if (scope.vars.count(d.params[i].sym)) {
                 error(d.params[i].pos, "the parameter '" + d.params[i].name + "' is named twice");
                 continue;
             }
@@ -2192,11 +2233,11 @@ private:
             v.pos = d.params[i].pos;
             v.name = d.params[i].name;
             v.declared = true;
-            scope.vars[key] = v;
+            scope.vars[d.params[i].sym] = v;
             Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }
-        result_direct_ = d.is_function && !names_self(d.body, f.key);
+        result_direct_ = d.is_function && !f.names_self;
         if (d.is_function) result_var_ = new_var(f.result, d.name);
         // The body first, then the way out, then the way in: the lists of
         // variables to save and clear are known by then, and an empty one
@@ -2332,8 +2373,8 @@ private:
             case Expr::STRING: return true;
             case Expr::NAME: {
                 if (e.has_args) return false;
-                const std::string key = lower(e.name);
-                return key != f.key && (scope_->vars.count(key) || globals_.count(key) || constants_.count(key));
+                const std::string &key = key_of(e);
+                return key != f.key && (scope_->vars.count(e.sym) || globals_.count(e.sym) || constants_.count(key));
             }
             case Expr::UNARY:
             case Expr::BINARY:
@@ -2355,7 +2396,7 @@ private:
     void guard_on_the_way_in(const Func &f, const Stmt &guard, Scope &scope) {
         std::vector<std::pair<Var *, int32_t>> renamed;
         for (size_t i = 0; i < f.params.size(); ++i) {
-            auto it = scope.vars.find(lower(f.def->params[i].name));
+            auto it = scope.vars.find(f.def->params[i].sym);
             if (it == scope.vars.end() || it->second.index != f.params[i] || it->second.kind != Var::SCALAR) continue;
             renamed.push_back({&it->second, it->second.index});
             it->second.index = f.inbox[i];

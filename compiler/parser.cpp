@@ -7,17 +7,9 @@ namespace {
 
 struct Bail {};  // a statement could not be read: skip to the next one
 
-// The binary operators by precedence, lowest first; unary Not sits between
-// And and the comparisons, unary minus between * and ^.
-struct BinOp {
-    const char *text;
-    int prec;
-};
-constexpr BinOp kBinOps[] = {
-    {"or", 1}, {"xor", 1}, {"and", 2},
-    {"=", 4}, {"<>", 4}, {"<", 4}, {">", 4}, {"<=", 4}, {">=", 4},
-    {"+", 5}, {"-", 5}, {"mod", 6}, {"*", 7}, {"/", 7}, {"\\", 7}, {"^", 9},
-};
+// The binary operators by precedence, lowest first (Or and Xor 1, And 2,
+// comparisons 4, + and - 5, Mod 6, *, / and integer division 7, ^ 9); unary
+// Not sits between And and the comparisons, unary minus between * and ^.
 constexpr int kNotPrec = 3, kNegPrec = 8;
 
 // Blocks, operators and fields nest at most this deep in all, so that no
@@ -46,20 +38,37 @@ public:
     Parser(const ReadFile &read, Program &prog, Sources &src, std::vector<Diagnostic> &d)
         : read_(read), prog_(prog), src_(src), diags_(d) {}
 
-    void file(int index, int depth) {
+    // File `index`, whose text is `text`.
+    void file(int index, int depth, const std::string &text) {
         std::vector<LexError> lex_errors;
-        std::vector<Token> toks = lex(src_.texts[index], lex_errors);
-        for (const LexError &e : lex_errors) error({index, e.line, e.column}, e.message);
-        std::vector<Token> saved_toks;
+        Lexer lexer(text, prog_.names, store_, lex_errors);
+        size_t first = diags_.size();
+        Tokens saved_toks;
         saved_toks.swap(toks_);
-        toks_ = std::move(toks);
+        Lexer *saved_lexer = lexer_;
         size_t saved_at = at_;
         int saved_file = file_, saved_depth = depth_;
+        lexer_ = &lexer;
         at_ = 0;
         file_ = index;
         depth_ = depth;
+        while (toks_.size() < 2 && !lexer.done()) lexer.more(toks_);
         top_level(prog_.main);
+        // The lexer's errors come first among the file's own, as if the
+        // whole file had been read before the parse.
+        std::vector<Diagnostic> lexed;
+        for (const LexError &e : lex_errors) {
+            Diagnostic d;
+            d.file = src_.names[static_cast<size_t>(index)];
+            d.line = e.line;
+            d.column = e.column;
+            d.message = e.message;
+            lexed.push_back(std::move(d));
+        }
+        diags_.insert(diags_.begin() + static_cast<std::ptrdiff_t>(first), lexed.begin(), lexed.end());
+        prog_.tokens += toks_.size();
         toks_.swap(saved_toks);
+        lexer_ = saved_lexer;
         at_ = saved_at;
         file_ = saved_file;
         depth_ = saved_depth;
@@ -70,21 +79,33 @@ private:
     Program &prog_;
     Sources &src_;
     std::vector<Diagnostic> &diags_;
-    std::vector<Token> toks_;
+    Tokens toks_;
+    Lexer *lexer_ = nullptr;  // the current file's
+    std::deque<std::string> store_;  // texts of STRING tokens with doubled quotes
     size_t at_ = 0;
     int file_ = 0, depth_ = 0;
     int nesting_ = 0;  // blocks and expressions, bounded so that no input exhausts the machine stack
+    size_t labels_ = 0;  // labels read so far
 
-    const Token &peek(size_t k = 0) const { return toks_[std::min(at_ + k, toks_.size() - 1)]; }
-    const Token &next() {
-        const Token &t = peek();
-        if (at_ < toks_.size() - 1) ++at_;
+    // at_ never passes the END token, and the token after it is read as
+    // soon as at_ gets there: peek(1) is always there.
+#define QUORB_INLINE [[gnu::always_inline]] inline
+    QUORB_INLINE const Token &peek() const { return toks_[at_]; }
+    QUORB_INLINE const Token &peek(size_t k) const { return toks_[std::min(at_ + k, toks_.size() - 1)]; }
+    QUORB_INLINE const Token &next() {
+        const Token &t = toks_[at_];
+        if (t.kind != Tok::END) {
+            ++at_;
+            if (at_ + 1 >= toks_.size()) lexer_->more(toks_);
+        }
         return t;
     }
     Pos pos(const Token &t) const { return {file_, t.line, t.column}; }
-    bool word(const char *w, size_t k = 0) const { return is_word(peek(k), w); }
-    bool op(const char *o, size_t k = 0) const { return peek(k).kind == Tok::OP && peek(k).ivalue == op_code(o); }
-    bool eos() const { return peek().kind == Tok::NEWLINE || peek().kind == Tok::END; }
+    QUORB_INLINE bool word(Kw w) const { return peek().kw == w; }
+    QUORB_INLINE bool word(Kw w, size_t k) const { return peek(k).kw == w; }
+    QUORB_INLINE bool op(const char *o) const { return peek().kind == Tok::OP && peek().ivalue == op_code(o); }
+    QUORB_INLINE bool eos() const { return peek().kind == Tok::NEWLINE || peek().kind == Tok::END; }
+#undef QUORB_INLINE
 
     void error(Pos p, const std::string &msg, const std::string &help = "") {
         Diagnostic d;
@@ -106,15 +127,15 @@ private:
         case Tok::END: return "the end of the file";
         case Tok::STRING: return "a text";
         case Tok::INT:
-        case Tok::FLOAT: return "the number " + t.text;
-        default: return "'" + t.text + "'";
+        case Tok::FLOAT: return "the number " + std::string(t.text);
+        default: return "'" + std::string(t.text) + "'";
         }
     }
     void expect_op(const char *o) {
         if (!op(o)) fail(peek(), std::string("expected '") + o + "' but found " + show(peek()));
         next();
     }
-    void expect_word(const char *w, const char *shown) {
+    void expect_word(Kw w, const char *shown) {
         if (!word(w)) fail(peek(), std::string("expected '") + shown + "' but found " + show(peek()));
         next();
     }
@@ -131,20 +152,23 @@ private:
         while (peek().kind == Tok::NEWLINE) next();
     }
 
-    std::string name_token(const char *what) {
+    // A name: as written, and its number in the program's names.
+    std::string name_token(const char *what, int32_t *sym = nullptr) {
         if (peek().kind != Tok::NAME) fail(peek(), std::string("expected ") + what + " but found " + show(peek()));
-        return next().text;
+        if (sym) *sym = peek().sym;
+        return std::string(next().text);
     }
 
     // ---- top level: definitions and the main program ---------------------
     void top_level(Block &main) {
         for (;;) {
             skip_newlines();
+            toks_.release_before(at_);
             if (peek().kind == Tok::END) return;
             try {
-                if (word("function") || word("sub")) { function(); continue; }
-                if (word("type")) { record(); continue; }
-                if (word("include")) { include(main); continue; }
+                if (word(Kw::FUNCTION) || word(Kw::SUB)) { function(); continue; }
+                if (word(Kw::TYPE)) { record(); continue; }
+                if (word(Kw::INCLUDE)) { include(main); continue; }
                 if (closing_word()) fail(peek(), show(peek()) + " closes no block here");
                 statement(main);
             } catch (Bail &) {
@@ -164,18 +188,18 @@ private:
         }
         for (const std::string &n : src_.names)
             if (n == name.text) return;  // each file once
-        std::string text;
-        if (!read_ || !read_(name.text, src_.names[file_], text)) {
-            error(pos(name), "cannot read the included file '" + name.text + "'");
+        std::string path(name.text), text;
+        if (!read_ || !read_(path, src_.names[file_], text)) {
+            error(pos(name), "cannot read the included file '" + path + "'");
             return;
         }
-        src_.names.push_back(name.text);
-        src_.texts.push_back(text);
-        file(static_cast<int>(src_.names.size()) - 1, depth_ + 1);
+        src_.names.push_back(path);
+        src_.texts.push_back(std::move(text));
+        file(static_cast<int>(src_.names.size()) - 1, depth_ + 1, src_.texts.back());
     }
 
     std::string type_clause() {
-        if (!word("as")) return "";
+        if (!word(Kw::AS)) return "";
         next();
         return name_token("a type name");
     }
@@ -184,7 +208,7 @@ private:
         Pos at = pos(next());
         RecordDef r;
         r.pos = at;
-        r.name = name_token("the record type's name");
+        r.name = name_token("the record type's name", &r.sym);
         end_statement();
         for (;;) {
             skip_newlines();
@@ -192,17 +216,17 @@ private:
                 error(at, "this Type has no EndType");
                 break;
             }
-            if (word("endtype") || (word("end") && word("type", 1))) {
-                if (word("end")) next();
+            if (word(Kw::ENDTYPE) || (word(Kw::END) && word(Kw::TYPE, 1))) {
+                if (word(Kw::END)) next();
                 next();
                 end_statement();
                 break;
             }
             try {
-                if (word("field")) next();
+                if (word(Kw::FIELD)) next();
                 RecordField f;
                 f.pos = pos(peek());
-                f.name = name_token("a field name");
+                f.name = name_token("a field name", &f.sym);
                 if (op("(")) {
                     next();
                     if (peek().kind != Tok::INT) fail(peek(), "a field's array size is a whole number");
@@ -223,15 +247,15 @@ private:
         const Token &kw = next();
         Function f;
         f.pos = pos(kw);
-        f.is_function = is_word(kw, "function");
-        f.name = name_token("the name of the procedure");
+        f.is_function = kw.kw == Kw::FUNCTION;
+        f.name = name_token("the name of the procedure", &f.sym);
         if (op("(")) {
             next();
             if (!op(")")) {
                 for (;;) {
                     Param p;
                     p.pos = pos(peek());
-                    p.name = name_token("a parameter name");
+                    p.name = name_token("a parameter name", &p.sym);
                     p.type_name = type_clause();
                     f.params.push_back(p);
                     if (!op(",")) break;
@@ -242,11 +266,13 @@ private:
         }
         if (f.is_function) f.result_type = type_clause();
         end_statement();
-        const char *closer = f.is_function ? "function" : "sub";
+        Kw closer = f.is_function ? Kw::FUNCTION : Kw::SUB;
+        size_t labels_before = labels_;
         block(f.body, [&] {
-            return word(f.is_function ? "endfunction" : "endsub") || (word("end") && word(closer, 1));
+            return word(f.is_function ? Kw::ENDFUNCTION : Kw::ENDSUB) || (word(Kw::END) && word(closer, 1));
         }, f.pos, f.is_function ? "End Function" : "End Sub");
-        if (word("end")) next();
+        f.has_labels = labels_ != labels_before;
+        if (word(Kw::END)) next();
         next();
         end_statement();
         prog_.functions.push_back(std::move(f));
@@ -254,12 +280,14 @@ private:
 
     // Words that end a block; a statement never starts with one.
     bool closing_word() const {
-        static const char *words[] = {"endif", "wend", "loop", "next", "until", "endselect", "case", "else",
-                                      "elseif", "endfunction", "endsub", "endtype", "endwhile"};
-        for (const char *w : words)
-            if (word(w)) return true;
-        return word("end") && (word("if", 1) || word("select", 1) || word("function", 1) || word("sub", 1) ||
-                               word("type", 1) || word("while", 1));
+        switch (peek().kw) {
+        case Kw::ENDIF: case Kw::WEND: case Kw::LOOP: case Kw::NEXT: case Kw::UNTIL: case Kw::ENDSELECT: case Kw::CASE:
+        case Kw::ELSE: case Kw::ELSEIF: case Kw::ENDFUNCTION: case Kw::ENDSUB: case Kw::ENDTYPE: case Kw::ENDWHILE:
+            return true;
+        default: break;
+        }
+        return word(Kw::END) && (word(Kw::IF, 1) || word(Kw::SELECT, 1) || word(Kw::FUNCTION, 1) || word(Kw::SUB, 1) ||
+                               word(Kw::TYPE, 1) || word(Kw::WHILE, 1));
     }
 
     // Statements until `done` says the closing word is here (left unread).
@@ -272,13 +300,14 @@ private:
         }
         for (;;) {
             skip_newlines();
+            toks_.release_before(at_);
             if (peek().kind == Tok::END) {
                 error(opened, std::string("this block has no ") + closer);
                 throw Bail{};
             }
             if (done()) break;
             try {
-                if (word("function") || word("sub")) fail(peek(), "a procedure cannot be defined inside a block",
+                if (word(Kw::FUNCTION) || word(Kw::SUB)) fail(peek(), "a procedure cannot be defined inside a block",
                                                            std::string("close the block with ") + closer + " first");
                 if (closing_word()) fail(peek(), show(peek()) + " does not close this block", std::string("expected ") + closer);
                 statement(b);
@@ -290,7 +319,7 @@ private:
 
     // ---- statements ---------------------------------------------------------
     StmtP make(Stmt::K k, const Token &t) {
-        auto s = std::make_unique<Stmt>();
+        auto s = prog_.arena.make<Stmt>();
         s->k = k;
         s->pos = pos(t);
         return s;
@@ -301,34 +330,36 @@ private:
         // Labels: "name:" or a line number at the start of a line.
         if (t.line_start && t.kind == Tok::INT) {
             auto s = make(Stmt::LABEL, t);
-            s->name = t.text;
+            ++labels_;
+            s->name = std::string(t.text);
             next();
-            b.push_back(std::move(s));
+            b.emplace(prog_.arena, std::move(s));
             if (eos()) next();
             return;
         }
         if (t.line_start && t.kind == Tok::NAME && !t.suffix && peek(1).kind == Tok::NEWLINE && peek(1).suffix == ':' &&
             !closing_word()) {
             auto s = make(Stmt::LABEL, t);
-            s->name = lower(t.text);
+            ++labels_;
+            s->name = prog_.names.text(t.sym);
             next();
             next();
-            b.push_back(std::move(s));
+            b.emplace(prog_.arena, std::move(s));
             return;
         }
-        b.push_back(simple_or_block());
+        b.emplace(prog_.arena, simple_or_block());
     }
 
     // One statement, the end of it consumed.
     StmtP simple_or_block() {
         const Token &t = peek();
         if (t.kind != Tok::NAME) fail(t, "expected a statement but found " + show(t));
-        if (word("if")) return if_statement();
-        if (word("for")) return for_statement();
-        if (word("while")) return while_statement();
-        if (word("do")) return do_statement();
-        if (word("repeat")) return repeat_statement();
-        if (word("select")) return select_statement();
+        if (word(Kw::IF)) return if_statement();
+        if (word(Kw::FOR)) return for_statement();
+        if (word(Kw::WHILE)) return while_statement();
+        if (word(Kw::DO)) return do_statement();
+        if (word(Kw::REPEAT)) return repeat_statement();
+        if (word(Kw::SELECT)) return select_statement();
         StmtP s = simple();
         end_statement();
         return s;
@@ -336,51 +367,51 @@ private:
 
     StmtP simple() {
         const Token &t = peek();
-        if (word("print") || op("?")) {
+        if (word(Kw::PRINT) || op("?")) {
             auto s = make(Stmt::PRINT, next());
-            while (!eos() && !word("else")) {
+            while (!eos() && !word(Kw::ELSE)) {
                 if (op(";") || op(",")) {
-                    s->exprs.push_back(nullptr);
-                    s->seps.push_back(next().text);
+                    s->exprs.emplace(prog_.arena, nullptr);
+                    s->seps.push_back(std::string(next().text));
                     continue;
                 }
-                s->exprs.push_back(expression());
-                if (op(";") || op(",")) s->seps.push_back(next().text);
+                s->exprs.emplace(prog_.arena, expression());
+                if (op(";") || op(",")) s->seps.push_back(std::string(next().text));
                 else s->seps.push_back("");
-                if (!s->seps.back().empty() || eos() || word("else")) continue;
+                if (!s->seps.back().empty() || eos() || word(Kw::ELSE)) continue;
                 fail(peek(), "expected ';' or ',' between the items of Print but found " + show(peek()));
             }
             return s;
         }
-        if (word("input")) {
+        if (word(Kw::INPUT)) {
             auto s = make(Stmt::INPUT, next());
             if (peek().kind == Tok::STRING) {
-                auto e = std::make_unique<Expr>();
+                auto e = prog_.arena.make<Expr>();
                 e->k = Expr::STRING;
                 e->pos = pos(peek());
-                e->svalue = next().text;
-                s->conds.push_back(std::move(e));
+                e->name = std::string(next().text);
+                s->conds.emplace(prog_.arena, std::move(e));
                 if (!op(";") && !op(",")) fail(peek(), "expected ';' or ',' after the prompt of Input");
                 next();
             }
             for (;;) {
-                s->exprs.push_back(postfix());
+                s->exprs.emplace(prog_.arena, postfix());
                 if (!op(",")) break;
                 next();
             }
             return s;
         }
-        if (word("goto") || word("gosub")) {
-            const Stmt::K k = word("goto") ? Stmt::GOTO : Stmt::GOSUB;  // before next() moves on
+        if (word(Kw::GOTO) || word(Kw::GOSUB)) {
+            const Stmt::K k = word(Kw::GOTO) ? Stmt::GOTO : Stmt::GOSUB;  // before next() moves on
             auto s = make(k, next());
             s->targets.push_back(label_name());
             return s;
         }
-        if (word("on")) {
+        if (word(Kw::ON)) {
             auto s = make(Stmt::ON, next());
-            s->exprs.push_back(expression());
-            if (word("goto")) s->name = "goto";
-            else if (word("gosub")) s->name = "gosub";
+            s->exprs.emplace(prog_.arena, expression());
+            if (word(Kw::GOTO)) s->name = "goto";
+            else if (word(Kw::GOSUB)) s->name = "gosub";
             else fail(peek(), "expected Goto or Gosub after On's value but found " + show(peek()));
             next();
             for (;;) {
@@ -390,34 +421,36 @@ private:
             }
             return s;
         }
-        if (word("return")) {
+        if (word(Kw::RETURN)) {
             auto s = make(Stmt::RETURN, next());
-            if (!eos() && !word("else")) s->exprs.push_back(expression());
+            if (!eos() && !word(Kw::ELSE)) s->exprs.emplace(prog_.arena, expression());
             return s;
         }
-        if (word("exit")) {
+        if (word(Kw::EXIT)) {
             auto s = make(Stmt::EXIT, next());
-            static const char *kinds[] = {"for", "while", "do", "repeat", "function", "sub", "select"};
-            for (const char *k : kinds)
-                if (word(k)) {
-                    s->name = k;
+            static const std::pair<Kw, const char *> kinds[] = {
+                {Kw::FOR, "for"}, {Kw::WHILE, "while"}, {Kw::DO, "do"}, {Kw::REPEAT, "repeat"},
+                {Kw::FUNCTION, "function"}, {Kw::SUB, "sub"}, {Kw::SELECT, "select"}};
+            for (const auto &k : kinds)
+                if (word(k.first)) {
+                    s->name = k.second;
                     next();
                     return s;
                 }
             fail(peek(), "expected For, While, Do, Repeat, Function, Sub or Select after Exit");
         }
-        if (word("end")) {
+        if (word(Kw::END)) {
             auto s = make(Stmt::END, next());
             return s;
         }
-        if (word("dim") || word("redim") || word("global") || word("local")) {
-            Stmt::K k = word("redim") ? Stmt::REDIM : word("global") ? Stmt::GLOBAL : Stmt::DIM;
+        if (word(Kw::DIM) || word(Kw::REDIM) || word(Kw::GLOBAL) || word(Kw::LOCAL)) {
+            Stmt::K k = word(Kw::REDIM) ? Stmt::REDIM : word(Kw::GLOBAL) ? Stmt::GLOBAL : Stmt::DIM;
             auto s = make(k, next());
-            if (k == Stmt::DIM && word("shared")) {
+            if (k == Stmt::DIM && word(Kw::SHARED)) {
                 next();
                 s->k = Stmt::GLOBAL;
             }
-            if (k == Stmt::REDIM && word("preserve")) next();  // contents are always kept
+            if (k == Stmt::REDIM && word(Kw::PRESERVE)) next();  // contents are always kept
             for (;;) {
                 s->decls.push_back(decl(k == Stmt::REDIM));
                 if (!op(",")) break;
@@ -425,12 +458,12 @@ private:
             }
             return s;
         }
-        if (word("const")) {
+        if (word(Kw::CONST)) {
             auto s = make(Stmt::CONST, next());
             for (;;) {
                 Decl d;
                 d.pos = pos(peek());
-                d.name = name_token("the constant's name");
+                d.name = name_token("the constant's name", &d.sym);
                 d.type_name = type_clause();
                 expect_op("=");
                 d.init = expression();
@@ -440,33 +473,33 @@ private:
             }
             return s;
         }
-        if (word("data")) {
+        if (word(Kw::DATA)) {
             auto s = make(Stmt::DATA, next());
             for (;;) {
-                s->exprs.push_back(expression());
+                s->exprs.emplace(prog_.arena, expression());
                 if (!op(",")) break;
                 next();
             }
             return s;
         }
-        if (word("read")) {
+        if (word(Kw::READ)) {
             auto s = make(Stmt::READ, next());
             for (;;) {
-                s->exprs.push_back(postfix());
+                s->exprs.emplace(prog_.arena, postfix());
                 if (!op(",")) break;
                 next();
             }
             return s;
         }
-        if (word("restore")) {
+        if (word(Kw::RESTORE)) {
             auto s = make(Stmt::RESTORE, next());
             if (!eos()) s->targets.push_back(label_name());
             return s;
         }
-        if (word("let")) next();
+        if (word(Kw::LET)) next();
         if (peek().kind != Tok::NAME) fail(peek(), "expected a statement but found " + show(peek()));
-        if (word("then") || word("to") || word("step") || word("as") || word("and") || word("or") || word("xor") ||
-            word("not") || word("mod"))
+        if (word(Kw::THEN) || word(Kw::TO) || word(Kw::STEP) || word(Kw::AS) || word(Kw::AND) || word(Kw::OR) || word(Kw::XOR) ||
+            word(Kw::NOT) || word(Kw::MOD))
             fail(peek(), "expected a statement but found " + show(peek()));
         // An assignment or a call.
         size_t start = at_;
@@ -474,21 +507,22 @@ private:
         if (op("=")) {
             auto s = make(Stmt::ASSIGN, t);
             next();
-            s->exprs.push_back(std::move(target));
-            s->exprs.push_back(expression());
+            s->exprs.emplace(prog_.arena, std::move(target));
+            s->exprs.emplace(prog_.arena, expression());
             return s;
         }
         if (target->k != Expr::NAME) fail(peek(), "expected '=' after " + std::string("the field"));
         auto s = make(Stmt::CALL, t);
         s->name = target->name;
-        if (target->has_args && (eos() || word("else"))) {
+        s->sym = target->sym;
+        if (target->has_args && (eos() || word(Kw::ELSE))) {
             s->exprs = std::move(target->args);
             return s;
         }
         at_ = start + 1;  // the arguments again, without parentheses
-        if (!eos() && !word("else")) {
+        if (!eos() && !word(Kw::ELSE)) {
             for (;;) {
-                s->exprs.push_back(expression());
+                s->exprs.emplace(prog_.arena, expression());
                 if (!op(",")) break;
                 next();
             }
@@ -498,20 +532,20 @@ private:
 
     std::string label_name() {
         const Token &t = peek();
-        if (t.kind == Tok::INT) return next().text;
-        if (t.kind == Tok::NAME && !t.suffix) return lower(next().text);
+        if (t.kind == Tok::INT) return std::string(next().text);
+        if (t.kind == Tok::NAME && !t.suffix) return prog_.names.text(next().sym);
         fail(t, "expected a label or a line number but found " + show(t));
     }
 
     Decl decl(bool redim) {
         Decl d;
         d.pos = pos(peek());
-        d.name = name_token("a variable name");
+        d.name = name_token("a variable name", &d.sym);
         if (op("(")) {
             next();
             d.is_array = true;
             for (;;) {
-                d.dims.push_back(expression());
+                d.dims.emplace(prog_.arena, expression());
                 if (!op(",")) break;
                 next();
             }
@@ -530,21 +564,21 @@ private:
     // If: the block form, or one line of statements after Then.
     StmtP if_statement() {
         auto s = make(Stmt::IF, next());
-        s->conds.push_back(expression());
-        if (!word("then") && !eos()) fail(peek(), "expected Then after the condition but found " + show(peek()));
-        if (word("then")) next();
+        s->conds.emplace(prog_.arena, expression());
+        if (!word(Kw::THEN) && !eos()) fail(peek(), "expected Then after the condition but found " + show(peek()));
+        if (word(Kw::THEN)) next();
         if (!eos()) {
             // Single-line form: up to the end of the source line.
-            s->blocks.emplace_back();
+            s->blocks.emplace(prog_.arena);
             line_statements(s->blocks.back());
-            if (word("else")) {
+            if (word(Kw::ELSE)) {
                 next();
                 s->has_else = true;
-                s->blocks.emplace_back();
+                s->blocks.emplace(prog_.arena);
                 line_statements(s->blocks.back());
             }
-            if (word("endif") || (word("end") && word("if", 1))) {  // tolerated at the end of the line
-                if (word("end")) next();
+            if (word(Kw::ENDIF) || (word(Kw::END) && word(Kw::IF, 1))) {  // tolerated at the end of the line
+                if (word(Kw::END)) next();
                 next();
             }
             end_statement();
@@ -552,32 +586,32 @@ private:
         }
         next();
         Pos opened = s->pos;
-        auto closes = [&] { return word("elseif") || word("else") || word("endif") || (word("end") && word("if", 1)); };
-        s->blocks.emplace_back();
+        auto closes = [&] { return word(Kw::ELSEIF) || word(Kw::ELSE) || word(Kw::ENDIF) || (word(Kw::END) && word(Kw::IF, 1)); };
+        s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), closes, opened, "EndIf");
         for (;;) {
-            if (word("elseif") || (word("else") && word("if", 1))) {
-                if (word("else")) next();
+            if (word(Kw::ELSEIF) || (word(Kw::ELSE) && word(Kw::IF, 1))) {
+                if (word(Kw::ELSE)) next();
                 next();
-                s->conds.push_back(expression());
-                if (word("then")) next();
+                s->conds.emplace(prog_.arena, expression());
+                if (word(Kw::THEN)) next();
                 end_statement();
-                s->blocks.emplace_back();
+                s->blocks.emplace(prog_.arena);
                 block(s->blocks.back(), closes, opened, "EndIf");
                 continue;
             }
-            if (word("else")) {
+            if (word(Kw::ELSE)) {
                 if (s->has_else) fail(peek(), "this If already has an Else");
                 next();
                 end_statement();
                 s->has_else = true;
-                s->blocks.emplace_back();
+                s->blocks.emplace(prog_.arena);
                 block(s->blocks.back(), closes, opened, "EndIf");
                 continue;
             }
             break;
         }
-        if (word("end")) next();
+        if (word(Kw::END)) next();
         next();
         end_statement();
         return s;
@@ -586,18 +620,18 @@ private:
     void line_statements(Block &b) {
         for (;;) {
             StmtP st;
-            if (word("if")) {
+            if (word(Kw::IF)) {
                 // a nested single-line If takes the rest of the line
                 st = if_nested();
-                b.push_back(std::move(st));
+                b.emplace(prog_.arena, std::move(st));
                 return;
             }
-            b.push_back(simple());
-            if (peek().kind == Tok::NEWLINE && peek().text == ":" && !word("else", 1)) {
+            b.emplace(prog_.arena, simple());
+            if (peek().kind == Tok::NEWLINE && peek().text == ":" && !word(Kw::ELSE, 1)) {
                 next();
                 continue;
             }
-            if (peek().kind == Tok::NEWLINE && peek().text == ":" && word("else", 1)) next();
+            if (peek().kind == Tok::NEWLINE && peek().text == ":" && word(Kw::ELSE, 1)) next();
             return;
         }
     }
@@ -605,14 +639,14 @@ private:
         Nest nest(nesting_);
         if (!nest.take()) fail(peek(), "too many Ifs on one line");
         auto s = make(Stmt::IF, next());
-        s->conds.push_back(expression());
-        expect_word("then", "Then");
-        s->blocks.emplace_back();
+        s->conds.emplace(prog_.arena, expression());
+        expect_word(Kw::THEN, "Then");
+        s->blocks.emplace(prog_.arena);
         line_statements(s->blocks.back());
-        if (word("else")) {
+        if (word(Kw::ELSE)) {
             next();
             s->has_else = true;
-            s->blocks.emplace_back();
+            s->blocks.emplace(prog_.arena);
             line_statements(s->blocks.back());
         }
         return s;
@@ -620,18 +654,18 @@ private:
 
     StmtP for_statement() {
         auto s = make(Stmt::FOR, next());
-        s->exprs.push_back(postfix());
+        s->exprs.emplace(prog_.arena, postfix());
         expect_op("=");
-        s->exprs.push_back(expression());
-        expect_word("to", "To");
-        s->exprs.push_back(expression());
-        if (word("step")) {
+        s->exprs.emplace(prog_.arena, expression());
+        expect_word(Kw::TO, "To");
+        s->exprs.emplace(prog_.arena, expression());
+        if (word(Kw::STEP)) {
             next();
-            s->exprs.push_back(expression());
+            s->exprs.emplace(prog_.arena, expression());
         }
         end_statement();
-        s->blocks.emplace_back();
-        block(s->blocks.back(), [&] { return word("next"); }, s->pos, "Next");
+        s->blocks.emplace(prog_.arena);
+        block(s->blocks.back(), [&] { return word(Kw::NEXT); }, s->pos, "Next");
         s->end_pos = pos(next());
         if (peek().kind == Tok::NAME) next();  // the counter's name after Next
         end_statement();
@@ -640,12 +674,12 @@ private:
 
     StmtP while_statement() {
         auto s = make(Stmt::WHILE, next());
-        s->conds.push_back(expression());
+        s->conds.emplace(prog_.arena, expression());
         end_statement();
-        s->blocks.emplace_back();
-        block(s->blocks.back(), [&] { return word("wend") || word("endwhile") || (word("end") && word("while", 1)); },
+        s->blocks.emplace(prog_.arena);
+        block(s->blocks.back(), [&] { return word(Kw::WEND) || word(Kw::ENDWHILE) || (word(Kw::END) && word(Kw::WHILE, 1)); },
               s->pos, "Wend");
-        if (word("end")) next();
+        if (word(Kw::END)) next();
         s->end_pos = pos(next());
         end_statement();
         return s;
@@ -653,20 +687,20 @@ private:
 
     StmtP do_statement() {
         auto s = make(Stmt::DO, next());
-        if (word("while") || word("until")) {
-            s->do_form = word("while") ? 1 : 2;
+        if (word(Kw::WHILE) || word(Kw::UNTIL)) {
+            s->do_form = word(Kw::WHILE) ? 1 : 2;
             next();
-            s->conds.push_back(expression());
+            s->conds.emplace(prog_.arena, expression());
         }
         end_statement();
-        s->blocks.emplace_back();
-        block(s->blocks.back(), [&] { return word("loop"); }, s->pos, "Loop");
+        s->blocks.emplace(prog_.arena);
+        block(s->blocks.back(), [&] { return word(Kw::LOOP); }, s->pos, "Loop");
         s->end_pos = pos(next());
-        if (word("while") || word("until")) {
+        if (word(Kw::WHILE) || word(Kw::UNTIL)) {
             if (s->do_form) fail(peek(), "this Do already has its condition at the top");
-            s->do_form = word("while") ? 3 : 4;
+            s->do_form = word(Kw::WHILE) ? 3 : 4;
             next();
-            s->conds.push_back(expression());
+            s->conds.emplace(prog_.arena, expression());
         }
         end_statement();
         return s;
@@ -675,12 +709,12 @@ private:
     StmtP repeat_statement() {
         auto s = make(Stmt::REPEAT, next());
         end_statement();
-        s->blocks.emplace_back();
-        block(s->blocks.back(), [&] { return word("until") || word("forever"); }, s->pos, "Until");
+        s->blocks.emplace(prog_.arena);
+        block(s->blocks.back(), [&] { return word(Kw::UNTIL) || word(Kw::FOREVER); }, s->pos, "Until");
         s->end_pos = pos(peek());
-        if (word("until")) {
+        if (word(Kw::UNTIL)) {
             next();
-            s->conds.push_back(expression());
+            s->conds.emplace(prog_.arena, expression());
         } else {
             next();
         }
@@ -690,34 +724,34 @@ private:
 
     StmtP select_statement() {
         auto s = make(Stmt::SELECT, next());
-        if (word("case")) next();
-        s->exprs.push_back(expression());
+        if (word(Kw::CASE)) next();
+        s->exprs.emplace(prog_.arena, expression());
         end_statement();
         skip_newlines();
-        auto closes = [&] { return word("case") || word("endselect") || (word("end") && word("select", 1)); };
-        while (!word("endselect") && !(word("end") && word("select", 1))) {
+        auto closes = [&] { return word(Kw::CASE) || word(Kw::ENDSELECT) || (word(Kw::END) && word(Kw::SELECT, 1)); };
+        while (!word(Kw::ENDSELECT) && !(word(Kw::END) && word(Kw::SELECT, 1))) {
             if (peek().kind == Tok::END) {
                 error(s->pos, "this Select has no End Select");
                 throw Bail{};
             }
-            if (!word("case")) fail(peek(), "expected Case in this Select but found " + show(peek()));
+            if (!word(Kw::CASE)) fail(peek(), "expected Case in this Select but found " + show(peek()));
             const Token &c = next();
             std::vector<Stmt::CaseItem> items;
-            if (word("else")) {
+            if (word(Kw::ELSE)) {
                 next();
                 if (s->has_else) fail(c, "this Select already has a Case Else");
                 s->has_else = true;
             } else {
                 for (;;) {
                     Stmt::CaseItem item;
-                    if (word("is")) {
+                    if (word(Kw::IS)) {
                         next();
                         if (peek().kind != Tok::OP || std::string("=<><=>=<>").find(peek().text) == std::string::npos)
                             fail(peek(), "expected a comparison after Case Is");
-                        item.rel = next().text;
+                        item.rel = std::string(next().text);
                     }
                     item.lo = expression();
-                    if (item.rel.empty() && word("to")) {
+                    if (item.rel.empty() && word(Kw::TO)) {
                         next();
                         item.hi = expression();
                     }
@@ -729,10 +763,10 @@ private:
             if (!eos()) fail(peek(), "expected the end of the Case line but found " + show(peek()));
             next();
             s->cases.push_back(std::move(items));
-            s->blocks.emplace_back();
+            s->blocks.emplace(prog_.arena);
             block(s->blocks.back(), closes, s->pos, "End Select");
         }
-        if (word("end")) next();
+        if (word(Kw::END)) next();
         next();
         end_statement();
         return s;
@@ -743,6 +777,24 @@ private:
         Nest nest(nesting_);
         if (!nest.take()) fail(peek(), "this expression is nested too deeply");
         return binary(1);
+    }
+
+    static Op op_of(const Token &t) {
+        if (t.kind == Tok::NAME) return t.kw == Kw::OR ? Op::OR : t.kw == Kw::XOR ? Op::XOR : t.kw == Kw::AND ? Op::AND : Op::MOD;
+        switch (t.ivalue) {
+        case op_code("="): return Op::EQ;
+        case op_code("<>"): return Op::NE;
+        case op_code("<"): return Op::LT;
+        case op_code(">"): return Op::GT;
+        case op_code("<="): return Op::LE;
+        case op_code(">="): return Op::GE;
+        case op_code("+"): return Op::ADD;
+        case op_code("-"): return Op::SUB;
+        case op_code("*"): return Op::MUL;
+        case op_code("/"): return Op::DIV;
+        case op_code("\\"): return Op::IDIV;
+        default: return Op::POW;
+        }
     }
 
     static int prec_of(const Token &t) {
@@ -756,23 +808,26 @@ private:
             default: return 0;
             }
         }
-        if (t.kind != Tok::NAME || t.suffix || t.text.size() < 2 || t.text.size() > 3) return 0;
-        for (const BinOp &b : kBinOps)
-            if (is_word(t, b.text)) return b.prec;
-        return 0;
+        switch (t.kw) {
+        case Kw::OR: case Kw::XOR: return 1;
+        case Kw::AND: return 2;
+        case Kw::MOD: return 6;
+        default: return 0;
+        }
     }
 
     ExprP binary(int min_prec) {
         ExprP left;
         Nest nest(nesting_);
-        if (min_prec <= kNotPrec && word("not")) {
+        if (min_prec <= kNotPrec && word(Kw::NOT)) {
             const Token &t = next();
             if (!nest.take()) fail(t, "this expression is nested too deeply");
-            auto e = std::make_unique<Expr>();
+            auto e = prog_.arena.make<Expr>();
             e->k = Expr::UNARY;
             e->pos = pos(t);
             e->name = "not";
-            e->args.push_back(binary(kNotPrec));
+            e->op = Op::NOT;
+            e->args.emplace(prog_.arena, binary(kNotPrec));
             left = std::move(e);
         } else {
             left = unary();
@@ -781,15 +836,15 @@ private:
             int p = prec_of(peek());
             if (p == 0 || p < min_prec) return left;
             const Token &t = next();
-            auto e = std::make_unique<Expr>();
+            auto e = prog_.arena.make<Expr>();
             e->k = Expr::BINARY;
             e->pos = pos(t);
-            e->name = t.kind == Tok::NAME ? lower(t.text) : t.text;
-            e->args.reserve(2);
-            e->args.push_back(std::move(left));
+            e->name = t.kind == Tok::NAME ? prog_.names.text(t.sym) : std::string(t.text);
+            e->op = op_of(t);
+            e->args.emplace(prog_.arena, std::move(left));
             // Each operator of a chain is one more level of the tree.
             if (!nest.take()) fail(t, "this expression is nested too deeply");
-            e->args.push_back(binary(p + 1));
+            e->args.emplace(prog_.arena, binary(p + 1));
             left = std::move(e);
         }
     }
@@ -800,12 +855,13 @@ private:
             Nest nest(nesting_);
             if (!nest.take()) fail(t, "this expression is nested too deeply");
             ExprP a = binary(kNegPrec);
-            if (t.text == "+") return a;
-            auto e = std::make_unique<Expr>();
+            if (t.ivalue == op_code("+")) return a;
+            auto e = prog_.arena.make<Expr>();
             e->k = Expr::UNARY;
             e->pos = pos(t);
             e->name = "-";
-            e->args.push_back(std::move(a));
+            e->op = Op::NEG;
+            e->args.emplace(prog_.arena, std::move(a));
             return e;
         }
         return primary();
@@ -813,28 +869,36 @@ private:
 
     ExprP primary() {
         const Token &t = peek();
-        auto e = std::make_unique<Expr>();
-        e->pos = pos(t);
+        auto literal = [&](Expr::K k) {
+            auto e = prog_.arena.make<Expr>();
+            e->k = k;
+            e->pos = pos(t);
+            return e;
+        };
         switch (t.kind) {
         case Tok::INT:
             if (t.ivalue > 0xFFFFFFFFLL || (t.ivalue > 2147483648LL))
-                fail(t, "the number " + t.text + " does not fit in an integer", "integers run from -2147483648 to 2147483647");
-            e->k = Expr::INT;
-            e->ivalue = t.ivalue;
-            next();
-            return e;
-        case Tok::FLOAT:
-            e->k = Expr::FLOAT;
+                fail(t, "the number " + std::string(t.text) + " does not fit in an integer", "integers run from -2147483648 to 2147483647");
+            {
+                auto e = literal(Expr::INT);
+                e->ivalue = t.ivalue;
+                next();
+                return e;
+            }
+        case Tok::FLOAT: {
+            auto e = literal(Expr::FLOAT);
             e->fvalue = t.fvalue;
             next();
             return e;
-        case Tok::STRING:
-            e->k = Expr::STRING;
-            e->svalue = t.text;
+        }
+        case Tok::STRING: {
+            auto e = literal(Expr::STRING);
+            e->name = std::string(t.text);
             next();
             return e;
+        }
         case Tok::OP:
-            if (t.text == "(") {
+            if (t.ivalue == op_code("(")) {
                 next();
                 ExprP inner = expression();
                 expect_op(")");
@@ -842,7 +906,7 @@ private:
             }
             break;
         case Tok::NAME:
-            if (prec_of(t) || word("then") || word("to") || word("step") || word("not")) break;
+            if (prec_of(t) || word(Kw::THEN) || word(Kw::TO) || word(Kw::STEP) || word(Kw::NOT)) break;
             return postfix();
         default: break;
         }
@@ -853,10 +917,11 @@ private:
     ExprP postfix() {
         const Token &t = peek();
         if (t.kind != Tok::NAME) fail(t, "expected a name but found " + show(t));
-        auto e = std::make_unique<Expr>();
+        auto e = prog_.arena.make<Expr>();
         e->k = Expr::NAME;
         e->pos = pos(t);
-        e->name = next().text;
+        e->sym = t.sym;
+        e->name = std::string(next().text);
         if (op("(")) {
             e->has_args = true;
             arguments(e->args);
@@ -865,10 +930,10 @@ private:
         while (op(".")) {
             if (!nest.take()) fail(peek(), "too many fields one after another");
             next();
-            auto f = std::make_unique<Expr>();
+            auto f = prog_.arena.make<Expr>();
             f->k = Expr::FIELD;
             f->pos = pos(peek());
-            f->name = name_token("a field name");
+            f->name = name_token("a field name", &f->sym);
             f->base = std::move(e);
             if (op("(")) {
                 f->has_args = true;
@@ -879,14 +944,14 @@ private:
         return e;
     }
 
-    void arguments(std::vector<ExprP> &out) {
+    void arguments(List<ExprP> &out) {
         expect_op("(");
         if (op(")")) {
             next();
             return;
         }
         for (;;) {
-            out.push_back(expression());
+            out.emplace(prog_.arena, expression());
             if (!op(",")) break;
             next();
         }
@@ -899,9 +964,9 @@ private:
 void parse(const std::string &path, const std::string &text, const ReadFile &read, Program &out, Sources &sources,
            std::vector<Diagnostic> &diagnostics) {
     sources.names.push_back(path);
-    sources.texts.push_back(text);
+    sources.texts.emplace_back();  // the caller keeps the main file's text
     Parser p(read, out, sources, diagnostics);
-    p.file(0, 0);
+    p.file(0, 0, text);
 }
 
 }  // namespace quorb::compiler

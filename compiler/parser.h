@@ -3,6 +3,7 @@
 // at the next statement.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace quorb::compiler {
 
 struct Sources {
     std::vector<std::string> names;  // by file index
-    std::vector<std::string> texts;
+    // The included files' texts (empty for the main file, which the caller
+    // keeps); a deque: tokens point into the texts while more files are read.
+    std::deque<std::string> texts;
 };
 
 // Parses `text` as file 0 and every file it includes (read through `read`).

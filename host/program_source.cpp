@@ -36,13 +36,33 @@ bool read_file(const std::string &path, std::string &bytes, std::string &why) {
         why = "cannot be opened for reading";
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
+    // A file of known size is read in one go; anything else (and whatever
+    // follows the size found) through the stream.
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    bytes.clear();
+    if (size > 0) {
+        in.seekg(0);
+        bytes.resize(static_cast<size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    } else {
+        in.clear();
+        in.seekg(0);
+    }
     if (in.bad()) {
         why = "cannot be read";
         return false;
     }
-    bytes = s.str();
+    if (in && in.peek() != std::char_traits<char>::eof()) {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        bytes += rest.str();
+    }
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
     return true;
 }
 
@@ -62,15 +82,20 @@ bool blank(const std::string &text) {
 // A source's text with where each of its lines starts, found once: a run
 // with many diagnostics looks each line up directly.
 struct SourceText {
-    std::string text;
-    std::vector<size_t> starts;
-    explicit SourceText(std::string t) : text(std::move(t)) {
-        starts.push_back(0);
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') starts.push_back(i + 1);
-    }
+    std::string own;                  // an included file's text
+    const std::string *main = nullptr;  // or the main file's, which the caller keeps
+    mutable std::vector<size_t> starts;  // where each line begins: made at the first diagnostic
+    explicit SourceText(const std::string *m) : main(m) {}
+    explicit SourceText(std::string t) : own(std::move(t)) {}
+    const std::string &str() const { return main ? *main : own; }
     // Line `line` (1-based), without its line end.
     std::string line(int line) const {
+        const std::string &text = str();
+        if (starts.empty()) {
+            starts.push_back(0);
+            for (size_t i = 0; i < text.size(); ++i)
+                if (text[i] == '\n') starts.push_back(i + 1);
+        }
         if (line < 1 || static_cast<size_t>(line) > starts.size()) return {};
         size_t start = starts[static_cast<size_t>(line) - 1];
         size_t end = text.find('\n', start);
@@ -85,7 +110,7 @@ LoadResult compile_source(const std::string &path, const std::string &text, Prog
     // Included files are found beside the file that names them; their texts
     // are kept for the source lines of the diagnostics.
     std::map<std::string, SourceText> texts;
-    texts.emplace(path, SourceText(text));
+    texts.emplace(path, SourceText(&text));
     compiler::ReadFile read = [&texts](const std::string &name, const std::string &from, std::string &out) {
         fs::path p(name);
         if (p.is_relative()) p = fs::path(from).parent_path() / p;

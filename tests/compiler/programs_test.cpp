@@ -238,3 +238,36 @@ TEST(RunTimeErrors, NameTheSourceLineAndStop) {
 }
 
 }  // namespace
+
+// A name is the same name in every file of the program, whatever its case:
+// the included file's procedures, constants and words in the main file's spelling.
+TEST(Programs, NamesAreOneAcrossIncludedFilesWhateverTheirCase) {
+    auto read = [](const std::string &path, const std::string &, std::string &text) {
+        if (path != "parts.bas") return false;
+        text = "CONST LIMIT = 3\nFUNCTION ADDUP(N)\n  IF n > 0 THEN RETURN N + 1\n  RETURN 0\nEND FUNCTION\n"
+               "sub SHOUT(T$)\n print t$\nENDSUB\n";
+        return true;
+    };
+    quorb::test::Outcome o = quorb::test::compile_and_run(
+        "Include \"parts.bas\"\ncount = AddUp(Limit)\nshout \"n=\" + Str$(COUNT)\nIf COUNT = addup(3) Then Print limit * 2\n", "", read);
+    ASSERT_TRUE(o.compiled) << quorb::test::errors_of(o);
+    EXPECT_EQ(o.output, "n=4\n6\n");
+}
+
+// Statements of thousands of tokens, and a command whose arguments are read a
+// second time (the first reading took them for an array's or a function's)
+// across such a stretch.
+TEST(Programs, VeryLongStatements) {
+    std::string source = "Print 0", want = "0";
+    for (int i = 1; i <= 3000; ++i) {
+        source += "; " + std::to_string(i % 10);
+        want += std::to_string(i % 10);
+    }
+    source += "\nShow (0";
+    for (int i = 0; i < 150; ++i) source += " + 1";
+    source += "), 2\nSub Show(a, b)\n Print a + b\nEnd Sub\n";
+    want += "\n152\n";
+    quorb::test::Outcome o = quorb::test::compile_and_run(source);
+    ASSERT_TRUE(o.compiled) << quorb::test::errors_of(o);
+    EXPECT_EQ(o.output, want);
+}

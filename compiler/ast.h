@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -148,8 +150,9 @@ struct Expr {
     Pos pos;
     int32_t sym = -1;       // NAME, FIELD: the name's number in Program::names
     // NAME: as written (with suffix); FIELD: the field; UNARY/BINARY: the
-    // operator (lower case); STRING: the text.
-    std::string name;
+    // operator (lower case); STRING: the text. It points into the source
+    // texts or Program::strings, which outlive the tree.
+    std::string_view name;
     union {
         int64_t ivalue = 0;  // INT
         float fvalue;        // FLOAT
@@ -237,6 +240,7 @@ struct Program {
     std::vector<Function> functions;
     std::vector<RecordDef> records;
     Names names;  // every name of the program, case folded
+    std::deque<std::string> strings;  // texts of STRING tokens with doubled quotes
     size_t tokens = 0;  // in all its files: a measure of the code to come
 };
 

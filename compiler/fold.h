@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace quorb::compiler::fold {
 
@@ -32,17 +33,17 @@ inline float as_float(bool is_int, int32_t i, float f) { return is_int ? static_
 inline double as_double(bool is_int, int32_t i, float f) { return is_int ? static_cast<double>(i) : static_cast<double>(f); }
 
 inline int32_t logical_not(bool is_int, int32_t i, float f) { return as_int(is_int, i, f) == 0 ? 1 : 0; }
-inline int32_t logic(const std::string &o, int32_t a, int32_t b) {
+inline int32_t logic(std::string_view o, int32_t a, int32_t b) {
     return o == "and" ? (a & b) : o == "or" ? (a | b) : (a ^ b);
 }
 
-inline int32_t int_arith(const std::string &o, int32_t a, int32_t b) {
+inline int32_t int_arith(std::string_view o, int32_t a, int32_t b) {
     return o == "+" ? add(a, b) : o == "-" ? sub(a, b) : o == "*" ? mul(a, b) : div(a, b);
 }
 
 // Typed arithmetic into a float: two floats in single precision, anything
 // else in double, rounded once to single.
-inline float float_arith(const std::string &o, bool ai, int32_t a_i, float a_f, bool bi, int32_t b_i, float b_f) {
+inline float float_arith(std::string_view o, bool ai, int32_t a_i, float a_f, bool bi, int32_t b_i, float b_f) {
     if (!ai && !bi) {
         float a = a_f, b = b_f;
         if (o == "+") return a + b;
@@ -59,7 +60,7 @@ inline float float_arith(const std::string &o, bool ai, int32_t a_i, float a_f, 
 
 // Comparisons as the VM makes them: a at full precision, b rounded to single;
 // two integers compare for equality exactly (through their difference).
-inline int32_t compare(const std::string &o, bool ai, int32_t a_i, float a_f, bool bi, int32_t b_i, float b_f) {
+inline int32_t compare(std::string_view o, bool ai, int32_t a_i, float a_f, bool bi, int32_t b_i, float b_f) {
     if (ai && bi && (o == "=" || o == "<>")) return (a_i == b_i) == (o == "=") ? 1 : 0;
     double a = as_double(ai, a_i, a_f);
     double b = static_cast<double>(static_cast<float>(as_double(bi, b_i, b_f)));

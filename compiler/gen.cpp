@@ -263,12 +263,12 @@ private:
     }
     std::vector<std::string> texts_;
     const std::string &text(const Val &v) const { return texts_[static_cast<size_t>(v.s)]; }
-    Val const_string(const std::string &s) {
+    Val const_string(std::string_view s) {
         Val v;
         v.t = kString;
         v.c = true;
         v.s = static_cast<int32_t>(texts_.size());
-        texts_.push_back(s);
+        texts_.emplace_back(s);
         return v;
     }
     // The constant in a variable of its own (one per distinct value).
@@ -544,7 +544,7 @@ private:
         }
         return t;
     }
-    static char suffix_of(const std::string &name) {
+    static char suffix_of(std::string_view name) {
         char c = name.empty() ? 0 : name.back();
         return (c == '%' || c == '#' || c == '$') ? c : 0;
     }
@@ -720,7 +720,8 @@ private:
     Var &scalar(const Expr &e, bool for_write) { return scalar(e, for_write, find_var(e.sym)); }
     // The same, `v` being what find_var gave for the name.
     Var &scalar(const Expr &e, bool for_write, Var *v) {
-        const std::string &name = e.name, &key = key_of(e);
+        const std::string name(e.name);
+        const std::string &key = key_of(e);
         Pos p = e.pos;
         if (v) {
             if (v->kind == Var::ARRAY) fail(p, "'" + name + "' is an array: it takes indexes", name + "(i)");
@@ -1490,11 +1491,11 @@ private:
         const RecInfo &r = recs_[record];
         for (const RecInfo::Field &f : r.fields)
             if (f.name == key_of(e)) {
-                if (f.count && !e.has_args) fail(e.pos, "the field '" + e.name + "' is an array: it takes an index");
-                if (!f.count && e.has_args) fail(e.pos, "the field '" + e.name + "' is not an array");
+                if (f.count && !e.has_args) fail(e.pos, "the field '" + std::string(e.name) + "' is an array: it takes an index");
+                if (!f.count && e.has_args) fail(e.pos, "the field '" + std::string(e.name) + "' is not an array");
                 return f;
             }
-        fail(e.pos, "the record type " + r.name + " has no field '" + e.name + "'");
+        fail(e.pos, "the record type " + r.name + " has no field '" + std::string(e.name) + "'");
     }
 
     // The record an expression names: a record variable, or an element of an
@@ -1502,10 +1503,10 @@ private:
     RecPlace record_place(const Expr &e) {
         if (e.k == Expr::NAME) {
             Var *v = find_var(e.sym);
-            if (!v || v->t.k != Type::RECORD) fail(e.pos, "'" + e.name + "' is not a record");
+            if (!v || v->t.k != Type::RECORD) fail(e.pos, "'" + std::string(e.name) + "' is not a record");
             v->read = true;
             if (v->kind == Var::ARRAY) {
-                if (!e.has_args) fail(e.pos, "'" + e.name + "' is an array of records: it takes indexes");
+                if (!e.has_args) fail(e.pos, "'" + std::string(e.name) + "' is an array of records: it takes indexes");
                 Val off = temp(kInt);
                 std::vector<Val> idx = indexes(*v, e);
                 emit(host::HOST_AOFF);
@@ -1514,7 +1515,7 @@ private:
                 for (const Val &i : idx) emit_ref(i);
                 return {var_val(kInt, v->index), off, v->t.record};
             }
-            if (e.has_args) fail(e.pos, "'" + e.name + "' is a record, not an array");
+            if (e.has_args) fail(e.pos, "'" + std::string(e.name) + "' is a record, not an array");
             return {var_val(kInt, v->index), const_int(0), v->t.record};
         }
         fail(e.pos, "this is not a record");
@@ -1596,7 +1597,7 @@ private:
             }
             Var *var = find_var(target.sym);
             if (var && var->kind == Var::ARRAY) {
-                if (!target.has_args) fail(target.pos, "'" + target.name + "' is an array: assign to one element", target.name + "(i) = ...");
+                if (!target.has_args) fail(target.pos, "'" + std::string(target.name) + "' is an array: assign to one element", std::string(target.name) + "(i) = ...");
                 std::vector<Val> idx = indexes(*var, target);
                 int32_t opc = var->ndims == 1 ? host::HOST_ASET : var->ndims == 2 ? host::HOST_ASET2 : host::HOST_ASET3;
                 emit(opc);
@@ -1605,7 +1606,7 @@ private:
                 emit_ref(v);
                 return;
             }
-            if (target.has_args) fail(target.pos, "'" + target.name + "' is not an array", "Dim " + target.name + "(10) makes one");
+            if (target.has_args) fail(target.pos, "'" + std::string(target.name) + "' is not an array", "Dim " + std::string(target.name) + "(10) makes one");
             Var &s = scalar(target, true, var);
             move(var_val(s.t, s.index), convert(v, s.t, target.pos));
             return;
@@ -1766,7 +1767,7 @@ private:
         if (hi != host_ops_.end()) return call_host(*hi->second, e, statement);
         auto xi = exports_.find(key);
         if (xi != exports_.end()) return call_export(xi->second, e, statement);
-        fail(e.pos, "there is no function or array '" + e.name + "'", suggest(key));
+        fail(e.pos, "there is no function or array '" + std::string(e.name) + "'", suggest(key));
     }
 
     void arg_count(const Expr &e, size_t want, const std::string &name) {
@@ -2030,8 +2031,8 @@ private:
         Var *v = find_var(e.sym);
         if (v && v->kind == Var::ARRAY) {
             v->read = true;
-            if (!e.has_args) fail(e.pos, "'" + e.name + "' is an array: it takes indexes", e.name + "(i)");
-            if (v->t.k == Type::RECORD) fail(e.pos, "an element of an array of records is used through its fields", e.name + "(i).field");
+            if (!e.has_args) fail(e.pos, "'" + std::string(e.name) + "' is an array: it takes indexes", std::string(e.name) + "(i)");
+            if (v->t.k == Type::RECORD) fail(e.pos, "an element of an array of records is used through its fields", std::string(e.name) + "(i).field");
             std::vector<Val> idx = indexes(*v, e);
             Val r = temp(v->t);
             int32_t opc = v->ndims == 1 ? host::HOST_AGET : v->ndims == 2 ? host::HOST_AGET2 : host::HOST_AGET3;
@@ -2042,19 +2043,19 @@ private:
             return r;
         }
         if (e.has_args || (!v && (func_of(e.sym) >= 0 || host_ops_.count(key) || exports_.count(key)) && !constants_.count(key))) {
-            if (v && v->kind != Var::ARRAY) fail(e.pos, "'" + e.name + "' is a variable, not an array or a function");
+            if (v && v->kind != Var::ARRAY) fail(e.pos, "'" + std::string(e.name) + "' is a variable, not an array or a function");
             Val r = call(e, false);
             return r;
         }
         Var &s = scalar(e, false, v);
         if (s.kind == Var::CONST) return s.cval;
-        if (s.kind == Var::RECORD) fail(e.pos, "'" + e.name + "' is a record: use its fields", e.name + ".field");
+        if (s.kind == Var::RECORD) fail(e.pos, "'" + std::string(e.name) + "' is a record: use its fields", std::string(e.name) + ".field");
         return var_val(s.t, s.index);
     }
 
     Val unary(const Expr &e) {
         Val a = expr(*e.args[0]);
-        if (!a.t.numeric()) fail(e.pos, "'" + e.name + "' takes a number, not " + article(a.t));
+        if (!a.t.numeric()) fail(e.pos, "'" + std::string(e.name) + "' takes a number, not " + article(a.t));
         if (e.op == Op::NOT) {
             if (a.c) return const_int(fold::logical_not(a.t.k == Type::INT, a.i, a.f));
             Val r = temp(kInt);
@@ -2079,12 +2080,12 @@ private:
         return r;
     }
 
-    Val compare(const std::string &o, const Val &a, const Val &b, Pos p) {
+    Val compare(std::string_view o, const Val &a, const Val &b, Pos p) {
         Op k = o == "=" ? Op::EQ : o == "<>" ? Op::NE : o == "<" ? Op::LT : o == ">" ? Op::GT : o == "<=" ? Op::LE : Op::GE;
         return compare(k, o, a, b, p);
     }
     // A comparison `k` (written `o`) of a and b: 1 or 0.
-    Val compare(Op k, const std::string &o, const Val &a, const Val &b, Pos p) {
+    Val compare(Op k, std::string_view o, const Val &a, const Val &b, Pos p) {
         if (a.t.k == Type::STRING || b.t.k == Type::STRING) {
             if (a.t.k != b.t.k) fail(p, "a String is compared with a number", "Str$() or Val() converts one to the other");
             // The string commands' relation numbers: = <> < > <= >=.
@@ -2098,7 +2099,7 @@ private:
             emit_ref(const_int(rel));
             return r;
         }
-        if (!a.t.numeric() || !b.t.numeric()) fail(p, "'" + o + "' compares numbers or Strings");
+        if (!a.t.numeric() || !b.t.numeric()) fail(p, "'" + std::string(o) + "' compares numbers or Strings");
         bool ints = a.t.k == Type::INT && b.t.k == Type::INT;
         if (a.c && b.c) return const_int(fold::compare(o, a.t.k == Type::INT, a.i, a.f, b.t.k == Type::INT, b.i, b.f));
         int32_t opc = k == Op::EQ ? op::EQ : k == Op::NE ? op::NE : k == Op::LT ? op::LT : k == Op::GT ? op::GT : k == Op::LE ? op::LE : op::GE;
@@ -2122,7 +2123,7 @@ private:
     }
 
     Val binary(const Expr &e) {
-        const std::string &o = e.name;
+        const std::string_view o = e.name;
         const Op k = e.op;
         Val a = expr(*e.args[0]);
         Val b = expr(*e.args[1]);
@@ -2139,7 +2140,7 @@ private:
             return r;
         }
         if (!a.t.numeric() || !b.t.numeric())
-            fail(e.pos, "'" + o + "' works on numbers, not " + article(!a.t.numeric() ? a.t : b.t));
+            fail(e.pos, "'" + std::string(o) + "' works on numbers, not " + article(!a.t.numeric() ? a.t : b.t));
         if (k == Op::AND || k == Op::OR || k == Op::XOR) {
             if (a.c && b.c)
                 return const_int(fold::logic(o, fold::as_int(a.t.k == Type::INT, a.i, a.f), fold::as_int(b.t.k == Type::INT, b.i, b.f)));

@@ -41,7 +41,7 @@ public:
     // File `index`, whose text is `text`.
     void file(int index, int depth, const std::string &text) {
         std::vector<LexError> lex_errors;
-        Lexer lexer(text, prog_.names, store_, lex_errors);
+        Lexer lexer(text, prog_.names, prog_.strings, lex_errors);
         size_t first = diags_.size();
         Tokens saved_toks;
         saved_toks.swap(toks_);
@@ -81,7 +81,6 @@ private:
     std::vector<Diagnostic> &diags_;
     Tokens toks_;
     Lexer *lexer_ = nullptr;  // the current file's
-    std::deque<std::string> store_;  // texts of STRING tokens with doubled quotes
     size_t at_ = 0;
     int file_ = 0, depth_ = 0;
     int nesting_ = 0;  // blocks and expressions, bounded so that no input exhausts the machine stack
@@ -152,12 +151,13 @@ private:
         while (peek().kind == Tok::NEWLINE) next();
     }
 
-    // A name: as written, and its number in the program's names.
-    std::string name_token(const char *what, int32_t *sym = nullptr) {
+    // A name: as written (in the source), and its number in the program's names.
+    std::string_view name_text(const char *what, int32_t *sym = nullptr) {
         if (peek().kind != Tok::NAME) fail(peek(), std::string("expected ") + what + " but found " + show(peek()));
         if (sym) *sym = peek().sym;
-        return std::string(next().text);
+        return next().text;
     }
+    std::string name_token(const char *what, int32_t *sym = nullptr) { return std::string(name_text(what, sym)); }
 
     // ---- top level: definitions and the main program ---------------------
     void top_level(Block &main) {
@@ -389,7 +389,7 @@ private:
                 auto e = prog_.arena.make<Expr>();
                 e->k = Expr::STRING;
                 e->pos = pos(peek());
-                e->name = std::string(next().text);
+                e->name = next().text;
                 s->conds.emplace(prog_.arena, std::move(e));
                 if (!op(";") && !op(",")) fail(peek(), "expected ';' or ',' after the prompt of Input");
                 next();
@@ -779,6 +779,11 @@ private:
         return binary(1);
     }
 
+    // The lower-case text of a word operator.
+    static std::string_view keyword_text(Kw w) {
+        return w == Kw::OR ? "or" : w == Kw::XOR ? "xor" : w == Kw::AND ? "and" : "mod";
+    }
+
     static Op op_of(const Token &t) {
         if (t.kind == Tok::NAME) return t.kw == Kw::OR ? Op::OR : t.kw == Kw::XOR ? Op::XOR : t.kw == Kw::AND ? Op::AND : Op::MOD;
         switch (t.ivalue) {
@@ -839,7 +844,7 @@ private:
             auto e = prog_.arena.make<Expr>();
             e->k = Expr::BINARY;
             e->pos = pos(t);
-            e->name = t.kind == Tok::NAME ? prog_.names.text(t.sym) : std::string(t.text);
+            e->name = t.kind == Tok::NAME ? keyword_text(t.kw) : t.text;
             e->op = op_of(t);
             e->args.emplace(prog_.arena, std::move(left));
             // Each operator of a chain is one more level of the tree.
@@ -893,7 +898,7 @@ private:
         }
         case Tok::STRING: {
             auto e = literal(Expr::STRING);
-            e->name = std::string(t.text);
+            e->name = t.text;
             next();
             return e;
         }
@@ -921,7 +926,7 @@ private:
         e->k = Expr::NAME;
         e->pos = pos(t);
         e->sym = t.sym;
-        e->name = std::string(next().text);
+        e->name = next().text;
         if (op("(")) {
             e->has_args = true;
             arguments(e->args);
@@ -933,7 +938,7 @@ private:
             auto f = prog_.arena.make<Expr>();
             f->k = Expr::FIELD;
             f->pos = pos(peek());
-            f->name = name_token("a field name", &f->sym);
+            f->name = name_text("a field name", &f->sym);
             f->base = std::move(e);
             if (op("(")) {
                 f->has_args = true;

@@ -154,8 +154,8 @@ struct Expr {
     // texts or Program::strings, which outlive the tree.
     std::string_view name;
     union {
-        int64_t ivalue = 0;  // INT
-        float fvalue;        // FLOAT
+        uint32_t ivalue = 0;  // INT: the literal, at most 2147483648 (the parser's check)
+        float fvalue;         // FLOAT
     };
     List<ExprP> args;  // NAME/FIELD arguments or indexes; UNARY: [a]; BINARY: [a, b]; FIELD: args
     ExprP base;             // FIELD: the record
@@ -188,18 +188,36 @@ struct Stmt {
     std::string name;       // labels, EXIT's kind, CALL's name, FOR's variable text
     int32_t sym = -1;       // CALL: the name's number in Program::names
     List<ExprP> exprs;   // operands in statement order
-    std::vector<std::string> seps;  // PRINT: the separator after each item ("", ";", ",")
     List<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case
     List<ExprP> conds;       // IF/ELSEIF conditions
+    Pos end_pos;                       // where the block's closing word was
+
     // SELECT: the cases; each item is a value or a range (lo, hi); empty list is Case Else.
     struct CaseItem {
         ExprP lo, hi;  // hi null for a single value
         std::string rel;  // "Case Is < 5": the relation, lo the value
     };
-    std::vector<std::vector<CaseItem>> cases;
-    std::vector<std::string> targets;  // GOTO/GOSUB/ON/RESTORE label names
-    std::vector<Decl> decls;           // DIM/REDIM/GLOBAL/CONST
-    Pos end_pos;                       // where the block's closing word was
+    // What only a few kinds of statement have, apart so that the common
+    // statement stays small.
+    struct Extra {
+        std::vector<std::string> seps;  // PRINT: the separator after each item ("", ";", ",")
+        std::vector<std::vector<CaseItem>> cases;  // SELECT
+        std::vector<std::string> targets;  // GOTO/GOSUB/ON/RESTORE label names
+        std::vector<Decl> decls;           // DIM/REDIM/GLOBAL/CONST
+    };
+    // Empty where the parser gave none.
+    const Extra &extra() const {
+        static const Extra none;
+        return extra_ ? *extra_ : none;
+    }
+    // Made on first use.
+    Extra &extra(Arena &arena) {
+        if (!extra_) extra_ = arena.make<Extra>();
+        return *extra_;
+    }
+
+private:
+    std::unique_ptr<Extra, NodeDelete<Extra>> extra_;
 };
 
 struct Param {

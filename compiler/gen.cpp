@@ -667,12 +667,12 @@ private:
                 if (e) reach(*e, r);
             for (const ExprP &e : s->conds)
                 if (e) reach(*e, r);
-            for (const Decl &d : s->decls) {
+            for (const Decl &d : s->extra().decls) {
                 if (d.sym == r.self) r.names_self = true;
                 for (const ExprP &e : d.dims) reach(*e, r);
                 if (d.init) reach(*d.init, r);
             }
-            for (const auto &c : s->cases)
+            for (const auto &c : s->extra().cases)
                 for (const auto &item : c) {
                     if (item.lo) reach(*item.lo, r);
                     if (item.hi) reach(*item.hi, r);
@@ -830,12 +830,12 @@ private:
         case Stmt::SELECT: return select(s);
         case Stmt::EXIT: return exit_statement(s);
         case Stmt::GOTO: {
-            jump(label(s.targets[0], s.pos));
+            jump(label(s.extra().targets[0], s.pos));
             return;
         }
         case Stmt::GOSUB: {
             if (func_) fail(s.pos, "Gosub belongs to the main program", "call a Sub instead");
-            int l = label(s.targets[0], s.pos);
+            int l = label(s.extra().targets[0], s.pos);
             call_check(s.pos);
             emit(op::GOSUB);
             emit_target(l);
@@ -850,7 +850,7 @@ private:
             arith(op::SUB_INT, k, v, const_int(1));
             int after = new_label();
             std::vector<int> targets;
-            for (const std::string &t : s.targets) targets.push_back(label(t, s.pos));
+            for (const std::string &t : s.extra().targets) targets.push_back(label(t, s.pos));
             if (s.name == "gosub") {
                 std::vector<int> calls;
                 for (size_t i = 0; i < targets.size(); ++i) calls.push_back(new_label());
@@ -873,7 +873,7 @@ private:
         case Stmt::DIM:
         case Stmt::GLOBAL:
         case Stmt::REDIM:
-            for (const Decl &d : s.decls) {
+            for (const Decl &d : s.extra().decls) {
                 try {
                     declare(s.k, d);
                 } catch (Bail &) {
@@ -882,7 +882,7 @@ private:
             }
             return;
         case Stmt::CONST:
-            for (const Decl &d : s.decls) {
+            for (const Decl &d : s.extra().decls) {
                 try {
                     constant(d);
                 } catch (Bail &) {
@@ -916,11 +916,11 @@ private:
             emit(op::KIND_INT);
             emit(data_ptr_);
             emit(op::KIND_INT);
-            if (s.targets.empty()) {
+            if (s.extra().targets.empty()) {
                 emit(need(const_int(0)).index);
             } else {
-                label(s.targets[0], s.pos);
-                restore_fixups_.push_back({s.targets[0], code_.size()});
+                label(s.extra().targets[0], s.pos);
+                restore_fixups_.push_back({s.extra().targets[0], code_.size()});
                 emit(0);
             }
             return;
@@ -1291,19 +1291,20 @@ private:
         }
         free_temps();
         int end = new_label();
+        const auto &cases = s.extra().cases;
         std::vector<int> bodies;
-        for (size_t i = 0; i < s.cases.size(); ++i) bodies.push_back(new_label());
+        for (size_t i = 0; i < cases.size(); ++i) bodies.push_back(new_label());
         int else_body = -1;
         // Dense integer cases?
         bool dense = v.t.k == Type::INT && !v.c;
         std::vector<std::pair<int64_t, int>> values;
-        std::vector<std::vector<Val>> lows(s.cases.size()), highs(s.cases.size());
-        for (size_t i = 0; i < s.cases.size(); ++i) {
-            if (s.cases[i].empty()) {
+        std::vector<std::vector<Val>> lows(cases.size()), highs(cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].empty()) {
                 else_body = bodies[i];
                 continue;
             }
-            for (const auto &item : s.cases[i]) {
+            for (const auto &item : cases[i]) {
                 int32_t lo = 0, hi = 0;
                 if (!item.rel.empty() || !constant_int(*item.lo, lo) || (item.hi && !constant_int(*item.hi, hi))) {
                     dense = false;
@@ -1330,7 +1331,7 @@ private:
                 select_jump(k, table);
                 jump(else_body >= 0 ? else_body : end);
                 free_temps();
-                for (size_t i = 0; i < s.cases.size(); ++i) {
+                for (size_t i = 0; i < cases.size(); ++i) {
                     place(bodies[i]);
                     loop_body(s.blocks[i], "select", end);
                     jump(end);
@@ -1340,9 +1341,9 @@ private:
             }
         }
         // Tests in order.
-        for (size_t i = 0; i < s.cases.size(); ++i) {
-            if (s.cases[i].empty()) continue;
-            for (const auto &item : s.cases[i]) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].empty()) continue;
+            for (const auto &item : cases[i]) {
                 try {
                     Val hit;
                     if (item.hi) {
@@ -1372,7 +1373,7 @@ private:
             }
         }
         jump(else_body >= 0 ? else_body : end);
-        for (size_t i = 0; i < s.cases.size(); ++i) {
+        for (size_t i = 0; i < cases.size(); ++i) {
             place(bodies[i]);
             loop_body(s.blocks[i], "select", end);
             jump(end);
@@ -1658,6 +1659,7 @@ private:
 
     // ---- Print and Input --------------------------------------------------------------
     void print(const Stmt &s) {
+        const std::vector<std::string> &seps = s.extra().seps;
         std::string last;
         for (size_t i = 0; i < s.exprs.size(); ++i) {
             const Expr *e = s.exprs[i].get();
@@ -1676,7 +1678,7 @@ private:
                 }
                 free_temps();
             }
-            last = s.seps[i];
+            last = seps[i];
             if (last == ",") emit(host::HOST_PRINT_ZONE);
         }
         if (last.empty()) emit(host::HOST_PRINT_NL);

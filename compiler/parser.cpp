@@ -369,16 +369,17 @@ private:
         const Token &t = peek();
         if (word(Kw::PRINT) || op("?")) {
             auto s = make(Stmt::PRINT, next());
+            std::vector<std::string> &seps = s->extra(prog_.arena).seps;
             while (!eos() && !word(Kw::ELSE)) {
                 if (op(";") || op(",")) {
                     s->exprs.emplace(prog_.arena, nullptr);
-                    s->seps.push_back(std::string(next().text));
+                    seps.push_back(std::string(next().text));
                     continue;
                 }
                 s->exprs.emplace(prog_.arena, expression());
-                if (op(";") || op(",")) s->seps.push_back(std::string(next().text));
-                else s->seps.push_back("");
-                if (!s->seps.back().empty() || eos() || word(Kw::ELSE)) continue;
+                if (op(";") || op(",")) seps.push_back(std::string(next().text));
+                else seps.push_back("");
+                if (!seps.back().empty() || eos() || word(Kw::ELSE)) continue;
                 fail(peek(), "expected ';' or ',' between the items of Print but found " + show(peek()));
             }
             return s;
@@ -404,7 +405,7 @@ private:
         if (word(Kw::GOTO) || word(Kw::GOSUB)) {
             const Stmt::K k = word(Kw::GOTO) ? Stmt::GOTO : Stmt::GOSUB;  // before next() moves on
             auto s = make(k, next());
-            s->targets.push_back(label_name());
+            s->extra(prog_.arena).targets.push_back(label_name());
             return s;
         }
         if (word(Kw::ON)) {
@@ -415,7 +416,7 @@ private:
             else fail(peek(), "expected Goto or Gosub after On's value but found " + show(peek()));
             next();
             for (;;) {
-                s->targets.push_back(label_name());
+                s->extra(prog_.arena).targets.push_back(label_name());
                 if (!op(",")) break;
                 next();
             }
@@ -452,7 +453,7 @@ private:
             }
             if (k == Stmt::REDIM && word(Kw::PRESERVE)) next();  // contents are always kept
             for (;;) {
-                s->decls.push_back(decl(k == Stmt::REDIM));
+                s->extra(prog_.arena).decls.push_back(decl(k == Stmt::REDIM));
                 if (!op(",")) break;
                 next();
             }
@@ -467,7 +468,7 @@ private:
                 d.type_name = type_clause();
                 expect_op("=");
                 d.init = expression();
-                s->decls.push_back(std::move(d));
+                s->extra(prog_.arena).decls.push_back(std::move(d));
                 if (!op(",")) break;
                 next();
             }
@@ -493,7 +494,7 @@ private:
         }
         if (word(Kw::RESTORE)) {
             auto s = make(Stmt::RESTORE, next());
-            if (!eos()) s->targets.push_back(label_name());
+            if (!eos()) s->extra(prog_.arena).targets.push_back(label_name());
             return s;
         }
         if (word(Kw::LET)) next();
@@ -762,7 +763,7 @@ private:
             }
             if (!eos()) fail(peek(), "expected the end of the Case line but found " + show(peek()));
             next();
-            s->cases.push_back(std::move(items));
+            s->extra(prog_.arena).cases.push_back(std::move(items));
             s->blocks.emplace(prog_.arena);
             block(s->blocks.back(), closes, s->pos, "End Select");
         }
@@ -886,7 +887,7 @@ private:
                 fail(t, "the number " + std::string(t.text) + " does not fit in an integer", "integers run from -2147483648 to 2147483647");
             {
                 auto e = literal(Expr::INT);
-                e->ivalue = t.ivalue;
+                e->ivalue = static_cast<uint32_t>(t.ivalue);
                 next();
                 return e;
             }

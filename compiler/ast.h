@@ -1,6 +1,7 @@
 // The syntax tree: what the parser builds and the checker types.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -79,19 +80,20 @@ private:
 };
 
 // A list of nodes (or of blocks) in the arena: it grows by doubling; the
-// elements are destroyed with the list, the memory goes with the arena.
+// elements are destroyed with the list, the memory goes with the arena. Its
+// room follows from its size (2, 4, 8...): a list is two words.
 template <class T>
 class List {
 public:
     List() = default;
     List(const List &) = delete;
     List &operator=(const List &) = delete;
-    List(List &&o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) { o.data_ = nullptr, o.size_ = o.cap_ = 0; }
+    List(List &&o) noexcept : data_(o.data_), size_(o.size_) { o.data_ = nullptr, o.size_ = 0; }
     List &operator=(List &&o) noexcept {
         if (this != &o) {
             clear();
-            data_ = o.data_, size_ = o.size_, cap_ = o.cap_;
-            o.data_ = nullptr, o.size_ = o.cap_ = 0;
+            data_ = o.data_, size_ = o.size_;
+            o.data_ = nullptr, o.size_ = 0;
         }
         return *this;
     }
@@ -99,7 +101,6 @@ public:
     void swap(List &o) noexcept {
         std::swap(data_, o.data_);
         std::swap(size_, o.size_);
-        std::swap(cap_, o.cap_);
     }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -113,27 +114,32 @@ public:
     const T &back() const { return data_[size_ - 1]; }
     template <class... A>
     T &emplace(Arena &arena, A &&...a) {
-        if (size_ == cap_) grow(arena);
+        if (full()) grow(arena);
         T *p = new (data_ + size_) T(std::forward<A>(a)...);
         ++size_;
         return *p;
     }
+    // Destroys the elements; the list is not filled again.
     void clear() {
         for (uint32_t i = size_; i > 0; --i) data_[i - 1].~T();
+        data_ = nullptr;
         size_ = 0;
     }
 
 private:
     T *data_ = nullptr;
-    uint32_t size_ = 0, cap_ = 0;
+    uint32_t size_ = 0;
+    // The room is 2 for up to two elements, else the power of two at or
+    // above the size: full when the size is 0 or such a power.
+    bool full() const { return size_ == 0 || (size_ >= 2 && std::has_single_bit(size_)); }
     void grow(Arena &arena) {
-        uint32_t cap = cap_ ? cap_ * 2 : 2;
+        uint32_t cap = size_ ? size_ * 2 : 2;
         T *d = static_cast<T *>(arena.alloc(cap * sizeof(T)));
         for (uint32_t i = 0; i < size_; ++i) {
             new (d + i) T(std::move(data_[i]));
             data_[i].~T();
         }
-        data_ = d, cap_ = cap;
+        data_ = d;
     }
 };
 
@@ -148,14 +154,14 @@ struct Expr {
     Op op = Op::NONE;       // UNARY, BINARY
     bool has_args = false;  // NAME(...) or FIELD(...)
     Pos pos;
-    int32_t sym = -1;       // NAME, FIELD: the name's number in Program::names
     // NAME: as written (with suffix); FIELD: the field; UNARY/BINARY: the
     // operator (lower case); STRING: the text. It points into the source
     // texts or Program::strings, which outlive the tree.
     std::string_view name;
     union {
-        uint32_t ivalue = 0;  // INT: the literal, at most 2147483648 (the parser's check)
-        float fvalue;         // FLOAT
+        int32_t sym = -1;  // NAME, FIELD: the name's number in Program::names
+        uint32_t ivalue;   // INT: the literal, at most 2147483648 (the parser's check)
+        float fvalue;      // FLOAT
     };
     List<ExprP> args;  // NAME/FIELD arguments or indexes; UNARY: [a]; BINARY: [a, b]; FIELD: args
     ExprP base;             // FIELD: the record
@@ -185,7 +191,9 @@ struct Stmt {
     // DO: where the condition is: 0 none, 1 top While, 2 top Until, 3 bottom While, 4 bottom Until
     uint8_t do_form = 0;
     Pos pos;
-    std::string name;       // labels, EXIT's kind, CALL's name, FOR's variable text
+    // Labels (lower case), EXIT's kind, CALL's name, FOR's variable text:
+    // in the source texts, Program::strings or a literal.
+    std::string_view name;
     int32_t sym = -1;       // CALL: the name's number in Program::names
     List<ExprP> exprs;   // operands in statement order
     List<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case

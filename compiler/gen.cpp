@@ -691,11 +691,12 @@ private:
     void collect_labels(const Block &b, Scope &s) {
         for (const StmtP &st : b) {
             if (st->k == Stmt::LABEL) {
-                if (s.labels.count(st->name)) {
-                    error(st->pos, "the label '" + st->name + "' is defined twice");
+                const std::string name(st->name);
+                if (s.labels.count(name)) {
+                    error(st->pos, "the label '" + name + "' is defined twice");
                 } else {
-                    s.labels[st->name] = new_label();
-                    s.label_pos[st->name] = st->pos;
+                    s.labels[name] = new_label();
+                    s.label_pos[name] = st->pos;
                 }
             }
             for (const Block &inner : st->blocks) collect_labels(inner, s);
@@ -780,9 +781,10 @@ private:
     void generate_statement(const Stmt &s) {
         switch (s.k) {
         case Stmt::LABEL: {
-            auto it = scope_->labels.find(s.name);
+            const std::string name(s.name);
+            auto it = scope_->labels.find(name);
             if (it != scope_->labels.end() && labels_[it->second] < 0) place(it->second);
-            if (!func_) main_label_data_[s.name] = static_cast<int32_t>(data_.size());
+            if (!func_) main_label_data_[name] = static_cast<int32_t>(data_.size());
             return;
         }
         case Stmt::ASSIGN: return assign(*s.exprs[0], *s.exprs[1]);
@@ -976,7 +978,7 @@ private:
                 jump(it->exit_label);
                 return;
             }
-        fail(s.pos, "Exit " + s.name + " is not inside such a block");
+        fail(s.pos, "Exit " + std::string(s.name) + " is not inside such a block");
     }
 
     void return_statement(const Stmt &s) {
@@ -1715,9 +1717,9 @@ private:
             ~Back() { a.swap(b); }
         } back{e.args, args};
         Var *v = find_var(s.sym);
-        if (v && v->kind == Var::ARRAY) fail(s.pos, "'" + s.name + "' is an array: expected '=' after its element");
+        if (v && v->kind == Var::ARRAY) fail(s.pos, "'" + std::string(s.name) + "' is an array: expected '=' after its element");
         if (!func_index_.count(key) && !host_ops_.count(key) && !exports_.count(key) && !builtin_name(key)) {
-            fail(s.pos, "there is no command '" + s.name + "'", suggest(key));
+            fail(s.pos, "there is no command '" + std::string(s.name) + "'", suggest(key));
         }
         call(e, true);
     }

@@ -331,7 +331,7 @@ private:
         if (t.line_start && t.kind == Tok::INT) {
             auto s = make(Stmt::LABEL, t);
             ++labels_;
-            s->name = std::string(t.text);
+            s->name = t.text;
             next();
             b.emplace(prog_.arena, std::move(s));
             if (eos()) next();
@@ -341,7 +341,7 @@ private:
             !closing_word()) {
             auto s = make(Stmt::LABEL, t);
             ++labels_;
-            s->name = prog_.names.text(t.sym);
+            s->name = prog_.strings.emplace_back(prog_.names.text(t.sym));
             next();
             next();
             b.emplace(prog_.arena, std::move(s));

@@ -198,20 +198,20 @@ struct Stmt {
     List<ExprP> exprs;   // operands in statement order
     List<Block> blocks;      // IF: then, elseif..., else; loops: body; SELECT: one per case
     List<ExprP> conds;       // IF/ELSEIF conditions
-    Pos end_pos;                       // where the block's closing word was
 
     // SELECT: the cases; each item is a value or a range (lo, hi); empty list is Case Else.
     struct CaseItem {
         ExprP lo, hi;  // hi null for a single value
         std::string rel;  // "Case Is < 5": the relation, lo the value
     };
-    // What only a few kinds of statement have, apart so that the common
-    // statement stays small.
+    // What only some kinds of statement have (Print, Select, jumps,
+    // declarations, loops), apart so that the common statement stays small.
     struct Extra {
         std::vector<std::string> seps;  // PRINT: the separator after each item ("", ";", ",")
         std::vector<std::vector<CaseItem>> cases;  // SELECT
         std::vector<std::string> targets;  // GOTO/GOSUB/ON/RESTORE label names
         std::vector<Decl> decls;           // DIM/REDIM/GLOBAL/CONST
+        Pos end_pos;                       // loops: where the block's closing word was
     };
     // Empty where the parser gave none.
     const Extra &extra() const {

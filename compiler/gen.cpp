@@ -808,7 +808,7 @@ private:
             if (s.do_form == 1 || s.do_form == 2) cond_jump(*s.conds[0], exit, s.do_form == 2);
             loop_body(s.blocks[0], "do", exit);
             if (s.do_form == 3 || s.do_form == 4) {
-                line_entry(s.end_pos);
+                line_entry(s.extra().end_pos);
                 cond_jump(*s.conds[0], top, s.do_form == 3);
             } else {
                 jump(top);
@@ -821,7 +821,7 @@ private:
             place(top);
             loop_body(s.blocks[0], "repeat", exit);
             if (!s.conds.empty()) {
-                line_entry(s.end_pos);
+                line_entry(s.extra().end_pos);
                 cond_jump(*s.conds[0], top, false);
             } else {
                 jump(top);
@@ -1182,7 +1182,7 @@ private:
             block(s.blocks[0]);
             loops_.pop_back();
             place(cont);
-            line_entry(s.end_pos);
+            line_entry(s.extra().end_pos);
             emit(op::NEXT);
             emit_ref(c);
             emit_ref(limi);
@@ -1202,7 +1202,7 @@ private:
         loops_.push_back({"for", exit});
         block(s.blocks[0]);
         loops_.pop_back();
-        line_entry(s.end_pos);
+        line_entry(s.extra().end_pos);
         if (counter.t.k == Type::INT && step.t.k == Type::INT) {
             arith(op::ADD_INT, c, c, step);
         } else {

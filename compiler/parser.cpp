@@ -667,7 +667,7 @@ private:
         end_statement();
         s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), [&] { return word(Kw::NEXT); }, s->pos, "Next");
-        s->end_pos = pos(next());
+        s->extra(prog_.arena).end_pos = pos(next());
         if (peek().kind == Tok::NAME) next();  // the counter's name after Next
         end_statement();
         return s;
@@ -681,7 +681,7 @@ private:
         block(s->blocks.back(), [&] { return word(Kw::WEND) || word(Kw::ENDWHILE) || (word(Kw::END) && word(Kw::WHILE, 1)); },
               s->pos, "Wend");
         if (word(Kw::END)) next();
-        s->end_pos = pos(next());
+        s->extra(prog_.arena).end_pos = pos(next());
         end_statement();
         return s;
     }
@@ -696,7 +696,7 @@ private:
         end_statement();
         s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), [&] { return word(Kw::LOOP); }, s->pos, "Loop");
-        s->end_pos = pos(next());
+        s->extra(prog_.arena).end_pos = pos(next());
         if (word(Kw::WHILE) || word(Kw::UNTIL)) {
             if (s->do_form) fail(peek(), "this Do already has its condition at the top");
             s->do_form = word(Kw::WHILE) ? 3 : 4;
@@ -712,7 +712,7 @@ private:
         end_statement();
         s->blocks.emplace(prog_.arena);
         block(s->blocks.back(), [&] { return word(Kw::UNTIL) || word(Kw::FOREVER); }, s->pos, "Until");
-        s->end_pos = pos(peek());
+        s->extra(prog_.arena).end_pos = pos(peek());
         if (word(Kw::UNTIL)) {
             next();
             s->conds.emplace(prog_.arena, expression());

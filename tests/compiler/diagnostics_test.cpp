@@ -180,4 +180,41 @@ TEST(Diagnostics, IncludedFilesAreNamed) {
     EXPECT_EQ(o.diagnostics[0].column, 7);
 }
 
+// The tree keeps names and texts where the parser found them: in every file's
+// text, short ones too, read while more names and files came. Messages show
+// them as written, wherever they were read.
+TEST(Diagnostics, NamesAsWrittenInEveryFile) {
+    auto read = [](const std::string &path, const std::string &, std::string &text) {
+        if (path == "a.bas") text = "Sub T()\n Print Zed(1)\nEnd Sub\n";
+        else if (path == "b.bas") text = "Sub U(s$)\n qUux 2\n Print s$ + \"\"\"!\"\nEnd Sub\n";
+        else return false;
+        return true;
+    };
+    quorb::test::Outcome o = quorb::test::compile_and_run(
+        "Include \"a.bas\"\nInclude \"b.bas\"\nT\nU \"q\"\"r\"\nDim Alpha(2)\nAlpha = 1\nBeta.f = 2\n", "", read);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const Diagnostic &d : o.diagnostics)
+        if (d.severity == Diagnostic::Severity::ERROR) got.emplace_back(d.file, d.message);
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"test.bas", "'Alpha' is an array: assign to one element"},
+        {"test.bas", "'Beta' is not a record"},
+        {"a.bas", "there is no function or array 'Zed'"},
+        {"b.bas", "there is no command 'qUux'"},
+    };
+    EXPECT_EQ(got, want) << quorb::test::errors_of(o);
+}
+
+// The same texts, run: string literals with doubled quotes in an included file
+// and in the main file, a label in a procedure.
+TEST(Diagnostics, TextsOfEveryFileRun) {
+    auto read = [](const std::string &path, const std::string &, std::string &text) {
+        if (path != "b.bas") return false;
+        text = "Sub U(s$)\n Goto Far\n Print \"no\"\n Far:\n Print s$ + \"\"\"!\"\nEnd Sub\n";
+        return true;
+    };
+    quorb::test::Outcome o = quorb::test::compile_and_run("Include \"b.bas\"\nU \"q\"\"r\"\n", "", read);
+    ASSERT_TRUE(o.compiled) << quorb::test::errors_of(o);
+    EXPECT_EQ(o.output, "q\"r\"!\n");
+}
+
 }  // namespace

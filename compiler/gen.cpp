@@ -2262,53 +2262,66 @@ private:
         // that start at zero on each call. Temporaries are never read before
         // they are written: they are saved only where a call may find them
         // in use, and never cleared.
-        std::set<int32_t> params, unsaved, temps;
-        for (size_t i = 0; i < f.params.size(); ++i) params.insert(f.params[i]);
+        // Sets of variables by kind and index (the three kinds number their
+        // variables apart: Integer 7 and Float 7 are different variables).
+        struct VarSet {
+            std::vector<int64_t> keys;
+            void add(int32_t kind, int32_t i) { keys.push_back(static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(i)); }
+            void done() { std::sort(keys.begin(), keys.end()); }
+            bool has(int32_t kind, int32_t i) const {
+                return std::binary_search(keys.begin(), keys.end(), static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(i));
+            }
+        };
+        auto kind_of = [](const Type &t) {
+            return t.k == Type::FLOAT ? op::KIND_FLOAT : t.k == Type::STRING ? op::KIND_STRING : op::KIND_INT;
+        };
+        VarSet params, unsaved, temps;
+        for (size_t i = 0; i < f.params.size(); ++i) params.add(kind_of(f.ptypes[i]), f.params[i]);
         // A result only given by Return (never assigned or read by the
         // Function's name) holds nothing while a call runs.
-        if (result_direct_) unsaved.insert(result_var_), temps.insert(result_var_);
-        for (size_t k = 0; k < scope.temp_int.size(); ++k) {
-            temps.insert(scope.temp_int[k]);
-            if (k >= scope.live_int) unsaved.insert(scope.temp_int[k]);
-        }
-        for (size_t k = 0; k < scope.temp_float.size(); ++k) {
-            temps.insert(scope.temp_float[k]);
-            if (k >= scope.live_float) unsaved.insert(scope.temp_float[k]);
-        }
-        for (size_t k = 0; k < scope.temp_string.size(); ++k) {
-            temps.insert(scope.temp_string[k]);
-            if (k >= scope.live_string) unsaved.insert(scope.temp_string[k]);
-        }
+        if (result_direct_) unsaved.add(kind_of(f.result), result_var_), temps.add(kind_of(f.result), result_var_);
+        auto pool = [&](const std::vector<int32_t> &p, size_t live, int32_t kind) {
+            for (size_t k = 0; k < p.size(); ++k) {
+                temps.add(kind, p[k]);
+                if (k >= live) unsaved.add(kind, p[k]);
+            }
+        };
+        pool(scope.temp_int, scope.live_int, op::KIND_INT);
+        pool(scope.temp_float, scope.live_float, op::KIND_FLOAT);
+        pool(scope.temp_string, scope.live_string, op::KIND_STRING);
+        params.done(), unsaved.done(), temps.done();
         // A procedure that cannot recurse keeps its arrays' and records' banks
-        // from one call to the next, so that the next Dim frees them.
-        std::set<int32_t> banks;
-        if (!f.recursive)
-            for (auto &p : scope.vars)
-                if (p.second.kind == Var::ARRAY || (p.second.kind == Var::RECORD && !params.count(p.second.index)))
-                    banks.insert(p.second.index);
+        // from one call to the next, so that the next Dim frees them (their
+        // handles are Integers).
+        VarSet banks;
         // One that can recurse makes its own each call, and frees them on
         // the way out (its caller's come back with the restore).
         std::vector<std::pair<int32_t, int32_t>> owned;
-        if (f.recursive) {
-            for (auto &p : scope.vars)
-                if ((p.second.kind == Var::ARRAY || p.second.kind == Var::RECORD) && !params.count(p.second.index))
-                    owned.push_back({p.second.kind == Var::ARRAY ? op::KIND_INT : op::KIND_FLOAT, p.second.index});
-            std::sort(owned.begin(), owned.end(), [](auto &a, auto &b) { return a.second < b.second; });
+        for (auto &p : scope.vars) {
+            const Var &v = p.second;
+            if (v.kind != Var::ARRAY && v.kind != Var::RECORD) continue;
+            if (!f.recursive && (v.kind == Var::ARRAY || !params.has(op::KIND_INT, v.index))) banks.add(op::KIND_INT, v.index);
+            if (f.recursive && !params.has(op::KIND_INT, v.index))
+                owned.push_back({v.kind == Var::ARRAY ? op::KIND_INT : op::KIND_FLOAT, v.index});
         }
+        banks.done();
+        std::sort(owned.begin(), owned.end(), [](auto &a, auto &b) { return a.second < b.second; });
         std::vector<std::pair<int32_t, int32_t>> saved_ints, spilled, cleared, emptied;
         // Parameters are never cleared: the caller or the way in fills them.
-        auto clears = [&](int32_t i) { return !temps.count(i) && !params.count(i) && !banks.count(i); };
+        auto clears = [&](int32_t kind, int32_t i) {
+            return !temps.has(kind, i) && !params.has(kind, i) && !banks.has(kind, i);
+        };
         for (int32_t i : scope.ints) {
-            if (!unsaved.count(i)) saved_ints.push_back({op::KIND_INT, i});
-            if (clears(i)) cleared.push_back({op::KIND_INT, i});
+            if (!unsaved.has(op::KIND_INT, i)) saved_ints.push_back({op::KIND_INT, i});
+            if (clears(op::KIND_INT, i)) cleared.push_back({op::KIND_INT, i});
         }
         for (int32_t i : scope.floats) {
-            if (!unsaved.count(i)) spilled.push_back({op::KIND_FLOAT, i});
-            if (clears(i)) cleared.push_back({op::KIND_FLOAT, i});
+            if (!unsaved.has(op::KIND_FLOAT, i)) spilled.push_back({op::KIND_FLOAT, i});
+            if (clears(op::KIND_FLOAT, i)) cleared.push_back({op::KIND_FLOAT, i});
         }
         for (int32_t i : scope.strings) {
-            if (!unsaved.count(i)) spilled.push_back({op::KIND_STRING, i});
-            if (clears(i)) emptied.push_back({op::KIND_STRING, i});
+            if (!unsaved.has(op::KIND_STRING, i)) spilled.push_back({op::KIND_STRING, i});
+            if (clears(op::KIND_STRING, i)) emptied.push_back({op::KIND_STRING, i});
         }
         auto list_op = [&](int32_t opcode, const std::vector<std::pair<int32_t, int32_t>> &items) {
             if (items.empty()) return;

@@ -180,6 +180,21 @@ const Failure kFailures[] = {
     {"Close 12345\n", "1: run-time error: file channel 12345 is not open", ""},
 };
 
+// Integer, Float and String variables are numbered apart: a procedure's
+// Integer local must start at 0 on each call whatever Float shares its
+// number (a parameter, a temporary), however many Floats come before.
+TEST(Locals, FreshOnEachCallWhateverSharesTheirNumber) {
+    for (int floats = 0; floats < 8; ++floats) {
+        std::string program;
+        for (int j = 1; j <= floats; ++j) program += "v" + std::to_string(j) + "# = " + std::to_string(j) + ".5\n";
+        program += "Sub s(x#, t$)\n Local k\n Local m\n k = k + 1\n m = m + 2\n y# = x# * 0.5 + k * 0.25\n"
+                   " u$ = u$ + t$\n Print k; m; u$; \" \";\n If y# > 100 Then Print y#\nEnd Sub\n"
+                   "For i = 1 To 3: s i, \"a\": Next\nPrint\n";
+        quorb::test::Outcome o = quorb::test::compile_and_run(program);
+        EXPECT_EQ(o.output, "12a 12a 12a \n") << floats << " Floats before\n" << o.error;
+    }
+}
+
 // A recursive procedure's own arrays and records are made by each call and
 // freed on its way out: as many calls as you like leave no banks behind.
 TEST(Recursion, FreesWhatEachCallMade) {

@@ -45,6 +45,7 @@ struct Var {
     int32_t index = 0;  // the variable (arrays and records: the integer holding the bank handle)
     int ndims = 0;
     bool read = false, declared = false;
+    bool param = false;  // a procedure's parameter (an array one is the caller's array)
     Pos pos;
     std::string name;
     Val cval;
@@ -1386,6 +1387,9 @@ private:
         if (k == Stmt::REDIM) {
             Var *v = find_var(d.sym);
             if (!v || v->kind != Var::ARRAY) fail(d.pos, "ReDim changes an array made by Dim, and '" + d.name + "' is none");
+            if (v->param)
+                fail(d.pos, "'" + d.name + "' is the caller's array: ReDim it where it was made",
+                     "a Function can return a new size for the caller to ReDim with");
             if (!d.type_name.empty() && !(t == v->t)) fail(d.pos, "ReDim cannot change the array's type");
             if (static_cast<int>(d.dims.size()) != v->ndims)
                 fail(d.pos, "'" + d.name + "' has " + std::to_string(v->ndims) + " dimension(s)");
@@ -1769,6 +1773,12 @@ private:
         fail(e.pos, "there is no function or array '" + e.name + "'", suggest(key));
     }
 
+    // The variable a parameter lives in: a record or an array parameter is
+    // the Integer holding the caller's bank handle.
+    static Type slot(const Func &f, size_t i) {
+        return f.ptypes[i].k == Type::RECORD || f.def->params[i].dims > 0 ? kInt : f.ptypes[i];
+    }
+
     void arg_count(const Expr &e, size_t want, const std::string &name) {
         if (e.args.size() != want)
             fail(e.pos, name + " takes " + std::to_string(want) + " argument(s) but " + std::to_string(e.args.size()) +
@@ -1785,6 +1795,18 @@ private:
         std::vector<Val> args;
         for (size_t i = 0; i < e.args.size(); ++i) {
             Type pt = f.ptypes[i];
+            if (int dims = d.params[i].dims; dims > 0) {
+                // The caller's array itself: its name, alone or with ().
+                const Expr &a = *e.args[i];
+                Var *v = a.k == Expr::NAME && a.args.empty() ? find_var(a.sym) : nullptr;
+                if (!v || v->kind != Var::ARRAY || v->t != pt || v->ndims != dims)
+                    fail(a.pos, "argument " + std::to_string(i + 1) + " of '" + d.name + "' is an array of " + tn(pt) + " with " +
+                                    std::to_string(dims) + " dimension" + (dims > 1 ? "s" : ""),
+                         "pass the array by its name: " + d.name + "(" + (a.k == Expr::NAME ? a.name : std::string("a")) + ")");
+                v->read = true;
+                args.push_back(var_val(kInt, v->index));
+                continue;
+            }
             if (pt.k == Type::RECORD) {
                 const Expr &a = *e.args[i];
                 Var *v = a.k == Expr::NAME && !a.has_args ? find_var(a.sym) : nullptr;
@@ -1799,7 +1821,7 @@ private:
         f.used = true;
         prepare_params(f);
         for (size_t i = 0; i < args.size(); ++i) {
-            Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+            Type pt = slot(f, i);
             move(var_val(pt, f.recursive ? f.inbox[i] : f.params[i]), args[i]);
         }
         scope_->live_int = std::max(scope_->live_int, live_int);
@@ -1826,7 +1848,7 @@ private:
         f.params.reserve(f.ptypes.size());
         f.inbox.reserve(f.ptypes.size());
         for (size_t i = 0; i < f.ptypes.size(); ++i) {
-            Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+            Type pt = slot(f, i);
             f.params.push_back(new_var(pt, f.def->params[i].name));
             f.inbox.push_back(f.recursive ? new_var(pt, f.def->params[i].name + " (argument)") : -1);
         }
@@ -2227,14 +2249,16 @@ private:
                 continue;
             }
             Var v;
-            v.kind = f.ptypes[i].k == Type::RECORD ? Var::RECORD : Var::SCALAR;
+            v.kind = d.params[i].dims > 0 ? Var::ARRAY : f.ptypes[i].k == Type::RECORD ? Var::RECORD : Var::SCALAR;
+            v.ndims = d.params[i].dims;
+            v.param = true;
             v.t = f.ptypes[i];
             v.index = f.params[i];
             v.pos = d.params[i].pos;
             v.name = d.params[i].name;
             v.declared = true;
             scope.vars[d.params[i].sym] = v;
-            Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+            Type st = slot(f, i);
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }
         result_direct_ = d.is_function && !f.names_self;
@@ -2276,7 +2300,7 @@ private:
             return t.k == Type::FLOAT ? op::KIND_FLOAT : t.k == Type::STRING ? op::KIND_STRING : op::KIND_INT;
         };
         VarSet params, unsaved, temps;
-        for (size_t i = 0; i < f.params.size(); ++i) params.add(kind_of(f.ptypes[i]), f.params[i]);
+        for (size_t i = 0; i < f.params.size(); ++i) params.add(kind_of(slot(f, i)), f.params[i]);
         // A result only given by Return (never assigned or read by the
         // Function's name) holds nothing while a call runs.
         if (result_direct_) unsaved.add(kind_of(f.result), result_var_), temps.add(kind_of(f.result), result_var_);
@@ -2300,7 +2324,7 @@ private:
         for (auto &p : scope.vars) {
             const Var &v = p.second;
             if (v.kind != Var::ARRAY && v.kind != Var::RECORD) continue;
-            if (!f.recursive && (v.kind == Var::ARRAY || !params.has(op::KIND_INT, v.index))) banks.add(op::KIND_INT, v.index);
+            if (!f.recursive && !params.has(op::KIND_INT, v.index)) banks.add(op::KIND_INT, v.index);
             if (f.recursive && !params.has(op::KIND_INT, v.index))
                 owned.push_back({v.kind == Var::ARRAY ? op::KIND_INT : op::KIND_FLOAT, v.index});
         }
@@ -2356,7 +2380,7 @@ private:
         list_op(host::HOST_CLEAR_STRINGS, emptied);
         if (f.recursive)
             for (size_t i = 0; i < f.params.size(); ++i) {
-                Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+                Type pt = slot(f, i);
                 move(var_val(pt, f.params[i]), var_val(pt, f.inbox[i]));
             }
         move_ahead(start, body_at, entry_at, d.pos);

@@ -19,6 +19,12 @@ struct Case {
 
 const std::vector<Case> kCases = {
     {"x = 1 +\n", {{1, 8, "expected a value but found the end of the statement"}}},
+    // Array parameters take the caller's array itself, of their type and shape.
+    {"Sub f(a())\nEnd Sub\nn = 3\nf n\n", {{4, 3, "argument 1 of 'f' is an array of Integer with 1 dimension"}}},
+    {"Sub f(a(,) As Float)\nEnd Sub\nDim b#(2)\nf b#\n", {{4, 3, "argument 1 of 'f' is an array of Float with 2 dimensions"}}},
+    {"Sub f(a$())\nEnd Sub\nDim b(2)\nf b\n", {{4, 3, "argument 1 of 'f' is an array of String with 1 dimension"}}},
+    {"Sub f(a())\nEnd Sub\nDim b(2)\nf b(1)\n", {{4, 3, "argument 1 of 'f' is an array of Integer"}}},
+    {"Sub f(a())\n ReDim a(9)\nEnd Sub\nDim b(2)\nf b\n", {{2, 8, "'a' is the caller's array: ReDim it where it was made"}}},
     {"Print \"a\" + 1\n", {{1, 11, "'+' joins two Strings, but one side is a number"}}},
     {"y$ = 5\n", {{1, 6, "the value is a number where a String is needed"}}},
     {"n = \"5\"\n", {{1, 5, "the value is a String where a number is needed"}}},

@@ -682,6 +682,13 @@ private:
         }
     }
 
+    // A variable named like a built-in hides it wherever the variable is seen.
+    void warn_if_builtin(const std::string &key, const std::string &name, Pos p) {
+        if (host_ops_.count(key) || builtin_name(key) || exports_.count(key))
+            warning(p, "the variable '" + name + "' has the name of a built-in, which it hides",
+                    "calls of '" + name + "' reach the variable here: give it another name");
+    }
+
     bool builtin_name(const std::string &l) const {
         static const char *names[] = {"mid$", "instr", "tab", "spc", "ubound", "addressof", "bankof", "int", "float", "str$"};
         for (const char *n : names)
@@ -741,6 +748,7 @@ private:
         if (func_ && main_.vars.count(e.sym))
             warning(p, "'" + name + "' here is a variable of the procedure, not the main program's",
                     "declare it with Global in the main program to share it");
+        warn_if_builtin(key, name, p);
         Var nv;
         nv.t = t;
         nv.pos = p;
@@ -1403,6 +1411,7 @@ private:
         if (table.count(d.sym) || (global && scope_->vars.count(d.sym)))
             fail(d.pos, "'" + d.name + "' is already declared");
         if (func_ && func_index_.count(key) && func_->key == key) fail(d.pos, "'" + d.name + "' is the procedure's own name");
+        warn_if_builtin(key, d.name, d.pos);
         Var v;
         v.t = t;
         v.pos = d.pos;

@@ -124,6 +124,24 @@ TEST(Diagnostics, WarnAboutUnusedVariablesAndUnreachableCode) {
     EXPECT_EQ(o.output, "2\n");
 }
 
+// A variable named like a built-in (a command of the runner, a string
+// function, an export) is warned about where it is made, declared or not.
+TEST(Diagnostics, WarnAboutVariablesThatHideBuiltIns) {
+    quorb::test::Outcome o = quorb::test::compile_and_run(
+        "len = 3\nDim Mid$ As String\nbox = 1\nboxes = 2\nSub s()\n Local frame\n frame = 1\n Print frame\nEnd Sub\n"
+        "s\nPrint len + box + boxes; Mid$\n");
+    ASSERT_TRUE(o.compiled) << quorb::test::errors_of(o);
+    std::vector<std::string> got;
+    for (const Diagnostic &d : o.diagnostics)
+        if (d.message.find("built-in") != std::string::npos) got.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.message);
+    std::vector<std::string> want = {"1:1 the variable 'len' has the name of a built-in, which it hides",
+                                     "2:5 the variable 'Mid$' has the name of a built-in, which it hides",
+                                     "3:1 the variable 'box' has the name of a built-in, which it hides",
+                                     "6:8 the variable 'frame' has the name of a built-in, which it hides"};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(o.output, "1\n6\n");
+}
+
 // Called or not, wherever the callers are: before or after the procedure,
 // in the main program or in another procedure.
 TEST(Diagnostics, WarnAboutProceduresNeverCalled) {

@@ -232,6 +232,7 @@ struct Param {
     Pos pos;
     std::string name, type_name;
     int32_t sym = -1;
+    int dims = 0;  // an array parameter, name() to name(,,): its dimensions; 0 for a value
 };
 
 struct Function {

@@ -45,6 +45,7 @@ struct Var {
     int32_t index = 0;  // the variable (arrays and records: the integer holding the bank handle)
     int ndims = 0;
     bool read = false, declared = false;
+    bool param = false;  // a procedure's parameter (an array one is the caller's array)
     Pos pos;
     std::string name;
     Val cval;
@@ -681,6 +682,13 @@ private:
         }
     }
 
+    // A variable named like a built-in hides it wherever the variable is seen.
+    void warn_if_builtin(const std::string &key, const std::string &name, Pos p) {
+        if (host_ops_.count(key) || builtin_name(key) || exports_.count(key))
+            warning(p, "the variable '" + name + "' has the name of a built-in, which it hides",
+                    "calls of '" + name + "' reach the variable here: give it another name");
+    }
+
     bool builtin_name(const std::string &l) const {
         static const char *names[] = {"mid$", "instr", "tab", "spc", "ubound", "addressof", "bankof", "int", "float", "str$"};
         for (const char *n : names)
@@ -742,6 +750,7 @@ private:
         if (func_ && main_.vars.count(e.sym))
             warning(p, "'" + name + "' here is a variable of the procedure, not the main program's",
                     "declare it with Global in the main program to share it");
+        warn_if_builtin(key, name, p);
         Var nv;
         nv.t = t;
         nv.pos = p;
@@ -1390,6 +1399,9 @@ private:
         if (k == Stmt::REDIM) {
             Var *v = find_var(d.sym);
             if (!v || v->kind != Var::ARRAY) fail(d.pos, "ReDim changes an array made by Dim, and '" + d.name + "' is none");
+            if (v->param)
+                fail(d.pos, "'" + d.name + "' is the caller's array: ReDim it where it was made",
+                     "a Function can return a new size for the caller to ReDim with");
             if (!d.type_name.empty() && !(t == v->t)) fail(d.pos, "ReDim cannot change the array's type");
             if (static_cast<int>(d.dims.size()) != v->ndims)
                 fail(d.pos, "'" + d.name + "' has " + std::to_string(v->ndims) + " dimension(s)");
@@ -1403,6 +1415,7 @@ private:
         if (table.count(d.sym) || (global && scope_->vars.count(d.sym)))
             fail(d.pos, "'" + d.name + "' is already declared");
         if (func_ && func_index_.count(key) && func_->key == key) fail(d.pos, "'" + d.name + "' is the procedure's own name");
+        warn_if_builtin(key, d.name, d.pos);
         Var v;
         v.t = t;
         v.pos = d.pos;
@@ -1774,6 +1787,12 @@ private:
         fail(e.pos, "there is no function or array '" + std::string(e.name) + "'", suggest(key));
     }
 
+    // The variable a parameter lives in: a record or an array parameter is
+    // the Integer holding the caller's bank handle.
+    static Type slot(const Func &f, size_t i) {
+        return f.ptypes[i].k == Type::RECORD || f.def->params[i].dims > 0 ? kInt : f.ptypes[i];
+    }
+
     void arg_count(const Expr &e, size_t want, const std::string &name) {
         if (e.args.size() != want)
             fail(e.pos, name + " takes " + std::to_string(want) + " argument(s) but " + std::to_string(e.args.size()) +
@@ -1790,6 +1809,18 @@ private:
         std::vector<Val> args;
         for (size_t i = 0; i < e.args.size(); ++i) {
             Type pt = f.ptypes[i];
+            if (int dims = d.params[i].dims; dims > 0) {
+                // The caller's array itself: its name, alone or with ().
+                const Expr &a = *e.args[i];
+                Var *v = a.k == Expr::NAME && a.args.empty() ? find_var(a.sym) : nullptr;
+                if (!v || v->kind != Var::ARRAY || v->t != pt || v->ndims != dims)
+                    fail(a.pos, "argument " + std::to_string(i + 1) + " of '" + d.name + "' is an array of " + tn(pt) + " with " +
+                                    std::to_string(dims) + " dimension" + (dims > 1 ? "s" : ""),
+                         "pass the array by its name: " + d.name + "(" + (a.k == Expr::NAME ? a.name : std::string("a")) + ")");
+                v->read = true;
+                args.push_back(var_val(kInt, v->index));
+                continue;
+            }
             if (pt.k == Type::RECORD) {
                 const Expr &a = *e.args[i];
                 Var *v = a.k == Expr::NAME && !a.has_args ? find_var(a.sym) : nullptr;
@@ -1804,7 +1835,7 @@ private:
         f.used = true;
         prepare_params(f);
         for (size_t i = 0; i < args.size(); ++i) {
-            Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+            Type pt = slot(f, i);
             move(var_val(pt, f.recursive ? f.inbox[i] : f.params[i]), args[i]);
         }
         scope_->live_int = std::max(scope_->live_int, live_int);
@@ -1831,7 +1862,7 @@ private:
         f.params.reserve(f.ptypes.size());
         f.inbox.reserve(f.ptypes.size());
         for (size_t i = 0; i < f.ptypes.size(); ++i) {
-            Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+            Type pt = slot(f, i);
             f.params.push_back(new_var(pt, f.def->params[i].name));
             f.inbox.push_back(f.recursive ? new_var(pt, f.def->params[i].name + " (argument)") : -1);
         }
@@ -2232,14 +2263,16 @@ private:
                 continue;
             }
             Var v;
-            v.kind = f.ptypes[i].k == Type::RECORD ? Var::RECORD : Var::SCALAR;
+            v.kind = d.params[i].dims > 0 ? Var::ARRAY : f.ptypes[i].k == Type::RECORD ? Var::RECORD : Var::SCALAR;
+            v.ndims = d.params[i].dims;
+            v.param = true;
             v.t = f.ptypes[i];
             v.index = f.params[i];
             v.pos = d.params[i].pos;
             v.name = d.params[i].name;
             v.declared = true;
             scope.vars[d.params[i].sym] = v;
-            Type st = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+            Type st = slot(f, i);
             (st.k == Type::FLOAT ? scope.floats : st.k == Type::STRING ? scope.strings : scope.ints).push_back(f.params[i]);
         }
         result_direct_ = d.is_function && !f.names_self;
@@ -2267,53 +2300,66 @@ private:
         // that start at zero on each call. Temporaries are never read before
         // they are written: they are saved only where a call may find them
         // in use, and never cleared.
-        std::set<int32_t> params, unsaved, temps;
-        for (size_t i = 0; i < f.params.size(); ++i) params.insert(f.params[i]);
+        // Sets of variables by kind and index (the three kinds number their
+        // variables apart: Integer 7 and Float 7 are different variables).
+        struct VarSet {
+            std::vector<int64_t> keys;
+            void add(int32_t kind, int32_t i) { keys.push_back(static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(i)); }
+            void done() { std::sort(keys.begin(), keys.end()); }
+            bool has(int32_t kind, int32_t i) const {
+                return std::binary_search(keys.begin(), keys.end(), static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(i));
+            }
+        };
+        auto kind_of = [](const Type &t) {
+            return t.k == Type::FLOAT ? op::KIND_FLOAT : t.k == Type::STRING ? op::KIND_STRING : op::KIND_INT;
+        };
+        VarSet params, unsaved, temps;
+        for (size_t i = 0; i < f.params.size(); ++i) params.add(kind_of(slot(f, i)), f.params[i]);
         // A result only given by Return (never assigned or read by the
         // Function's name) holds nothing while a call runs.
-        if (result_direct_) unsaved.insert(result_var_), temps.insert(result_var_);
-        for (size_t k = 0; k < scope.temp_int.size(); ++k) {
-            temps.insert(scope.temp_int[k]);
-            if (k >= scope.live_int) unsaved.insert(scope.temp_int[k]);
-        }
-        for (size_t k = 0; k < scope.temp_float.size(); ++k) {
-            temps.insert(scope.temp_float[k]);
-            if (k >= scope.live_float) unsaved.insert(scope.temp_float[k]);
-        }
-        for (size_t k = 0; k < scope.temp_string.size(); ++k) {
-            temps.insert(scope.temp_string[k]);
-            if (k >= scope.live_string) unsaved.insert(scope.temp_string[k]);
-        }
+        if (result_direct_) unsaved.add(kind_of(f.result), result_var_), temps.add(kind_of(f.result), result_var_);
+        auto pool = [&](const std::vector<int32_t> &p, size_t live, int32_t kind) {
+            for (size_t k = 0; k < p.size(); ++k) {
+                temps.add(kind, p[k]);
+                if (k >= live) unsaved.add(kind, p[k]);
+            }
+        };
+        pool(scope.temp_int, scope.live_int, op::KIND_INT);
+        pool(scope.temp_float, scope.live_float, op::KIND_FLOAT);
+        pool(scope.temp_string, scope.live_string, op::KIND_STRING);
+        params.done(), unsaved.done(), temps.done();
         // A procedure that cannot recurse keeps its arrays' and records' banks
-        // from one call to the next, so that the next Dim frees them.
-        std::set<int32_t> banks;
-        if (!f.recursive)
-            for (auto &p : scope.vars)
-                if (p.second.kind == Var::ARRAY || (p.second.kind == Var::RECORD && !params.count(p.second.index)))
-                    banks.insert(p.second.index);
+        // from one call to the next, so that the next Dim frees them (their
+        // handles are Integers).
+        VarSet banks;
         // One that can recurse makes its own each call, and frees them on
         // the way out (its caller's come back with the restore).
         std::vector<std::pair<int32_t, int32_t>> owned;
-        if (f.recursive) {
-            for (auto &p : scope.vars)
-                if ((p.second.kind == Var::ARRAY || p.second.kind == Var::RECORD) && !params.count(p.second.index))
-                    owned.push_back({p.second.kind == Var::ARRAY ? op::KIND_INT : op::KIND_FLOAT, p.second.index});
-            std::sort(owned.begin(), owned.end(), [](auto &a, auto &b) { return a.second < b.second; });
+        for (auto &p : scope.vars) {
+            const Var &v = p.second;
+            if (v.kind != Var::ARRAY && v.kind != Var::RECORD) continue;
+            if (!f.recursive && !params.has(op::KIND_INT, v.index)) banks.add(op::KIND_INT, v.index);
+            if (f.recursive && !params.has(op::KIND_INT, v.index))
+                owned.push_back({v.kind == Var::ARRAY ? op::KIND_INT : op::KIND_FLOAT, v.index});
         }
+        banks.done();
+        std::sort(owned.begin(), owned.end(), [](auto &a, auto &b) { return a.second < b.second; });
         std::vector<std::pair<int32_t, int32_t>> saved_ints, spilled, cleared, emptied;
         // Parameters are never cleared: the caller or the way in fills them.
-        auto clears = [&](int32_t i) { return !temps.count(i) && !params.count(i) && !banks.count(i); };
+        auto clears = [&](int32_t kind, int32_t i) {
+            return !temps.has(kind, i) && !params.has(kind, i) && !banks.has(kind, i);
+        };
         for (int32_t i : scope.ints) {
-            if (!unsaved.count(i)) saved_ints.push_back({op::KIND_INT, i});
-            if (clears(i)) cleared.push_back({op::KIND_INT, i});
+            if (!unsaved.has(op::KIND_INT, i)) saved_ints.push_back({op::KIND_INT, i});
+            if (clears(op::KIND_INT, i)) cleared.push_back({op::KIND_INT, i});
         }
         for (int32_t i : scope.floats) {
-            if (!unsaved.count(i)) spilled.push_back({op::KIND_FLOAT, i});
-            if (clears(i)) cleared.push_back({op::KIND_FLOAT, i});
+            if (!unsaved.has(op::KIND_FLOAT, i)) spilled.push_back({op::KIND_FLOAT, i});
+            if (clears(op::KIND_FLOAT, i)) cleared.push_back({op::KIND_FLOAT, i});
         }
         for (int32_t i : scope.strings) {
-            if (!unsaved.count(i)) spilled.push_back({op::KIND_STRING, i});
-            if (clears(i)) emptied.push_back({op::KIND_STRING, i});
+            if (!unsaved.has(op::KIND_STRING, i)) spilled.push_back({op::KIND_STRING, i});
+            if (clears(op::KIND_STRING, i)) emptied.push_back({op::KIND_STRING, i});
         }
         auto list_op = [&](int32_t opcode, const std::vector<std::pair<int32_t, int32_t>> &items) {
             if (items.empty()) return;
@@ -2348,7 +2394,7 @@ private:
         list_op(host::HOST_CLEAR_STRINGS, emptied);
         if (f.recursive)
             for (size_t i = 0; i < f.params.size(); ++i) {
-                Type pt = f.ptypes[i].k == Type::RECORD ? kInt : f.ptypes[i];
+                Type pt = slot(f, i);
                 move(var_val(pt, f.params[i]), var_val(pt, f.inbox[i]));
             }
         move_ahead(start, body_at, entry_at, d.pos);

@@ -256,6 +256,12 @@ private:
                     Param p;
                     p.pos = pos(peek());
                     p.name = name_token("a parameter name", &p.sym);
+                    if (op("(")) {  // an array: a() takes one dimension, a(,) two, a(,,) three
+                        next();
+                        p.dims = 1;
+                        while (op(",")) next(), ++p.dims;
+                        expect_op(")");
+                    }
                     p.type_name = type_clause();
                     f.params.push_back(p);
                     if (!op(",")) break;

@@ -18,7 +18,7 @@ Const Magenta = &HFF00FF, Width = 640, Height = 480
 
 w = Window()
 SetWindowTitle w, "Bounce"
-screen = Screen()
+scr = Screen()
 Global balls(BallCount - 1) As Ball
 Global seed, hits
 Dim colours(BallCount - 1)
@@ -51,7 +51,7 @@ For i = 0 To BallCount - 1
   balls(i).vx = (Random(600) - 300) / 100.0
   balls(i).vy = (Random(600) - 300) / 100.0
 Next
-UseSurface screen
+UseSurface scr
 
 hits = 0
 Do

@@ -16,7 +16,7 @@ w = Window()
 SetWindowTitle w, "Paint"
 m = Mouse()
 MouseAquire m
-screen = Screen()
+scr = Screen()
 
 Global palette(Colours - 1), colour, brush
 Data &H202020, &HFFFFFF, &HD03030, &HF08020, &HF0D030, &H40B040
@@ -26,7 +26,7 @@ For k = 0 To Colours - 1: Read palette(k): Next
 canvas = MakeImage(Width, Height - Bar, 2)
 UseSurface canvas
 Cls Paper
-UseSurface screen
+UseSurface scr
 
 colour = palette(0)
 brush = 6
@@ -54,7 +54,7 @@ Do
   If (buttons And 2) Or KeyHit(KeyC) Then
     UseSurface canvas
     Cls Paper
-    UseSurface screen
+    UseSurface scr
   EndIf
   If down And y < Bar Then
     ' a click on the palette takes its colour
@@ -68,7 +68,7 @@ Do
     UseSurface canvas
     If lastx < 0 Then lastx = x: lasty = y
     stroke lastx, lasty - Bar, x, y - Bar
-    UseSurface screen
+    UseSurface scr
     lastx = x: lasty = y
   Else
     lastx = -1

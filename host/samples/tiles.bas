@@ -16,7 +16,7 @@ w = Window()
 SetWindowTitle w, "Tiles"
 m = Mouse()
 MouseAquire m
-screen = Screen()
+scr = Screen()
 
 ' ---- the tiles --------------------------------------------------------------
 Dim images(3)
@@ -41,7 +41,7 @@ For k = 0 To 3
     Box 17, 17, 28, 28, &H8A8A8A, 2
   End Select
 Next
-UseSurface screen
+UseSurface scr
 
 ' ---- the world: lakes ringed by sand, a stone wall, grass elsewhere --------
 For y = 0 To Rows - 1

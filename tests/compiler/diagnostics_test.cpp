@@ -19,6 +19,12 @@ struct Case {
 
 const std::vector<Case> kCases = {
     {"x = 1 +\n", {{1, 8, "expected a value but found the end of the statement"}}},
+    // Array parameters take the caller's array itself, of their type and shape.
+    {"Sub f(a())\nEnd Sub\nn = 3\nf n\n", {{4, 3, "argument 1 of 'f' is an array of Integer with 1 dimension"}}},
+    {"Sub f(a(,) As Float)\nEnd Sub\nDim b#(2)\nf b#\n", {{4, 3, "argument 1 of 'f' is an array of Float with 2 dimensions"}}},
+    {"Sub f(a$())\nEnd Sub\nDim b(2)\nf b\n", {{4, 3, "argument 1 of 'f' is an array of String with 1 dimension"}}},
+    {"Sub f(a())\nEnd Sub\nDim b(2)\nf b(1)\n", {{4, 3, "argument 1 of 'f' is an array of Integer"}}},
+    {"Sub f(a())\n ReDim a(9)\nEnd Sub\nDim b(2)\nf b\n", {{2, 8, "'a' is the caller's array: ReDim it where it was made"}}},
     {"Print \"a\" + 1\n", {{1, 11, "'+' joins two Strings, but one side is a number"}}},
     {"y$ = 5\n", {{1, 6, "the value is a number where a String is needed"}}},
     {"n = \"5\"\n", {{1, 5, "the value is a String where a number is needed"}}},
@@ -116,6 +122,24 @@ TEST(Diagnostics, WarnAboutUnusedVariablesAndUnreachableCode) {
                                      "7:8 the variable 't' is never read", "9:2 this code is never reached"};
     EXPECT_EQ(got, want);
     EXPECT_EQ(o.output, "2\n");
+}
+
+// A variable named like a built-in (a command of the runner, a string
+// function, an export) is warned about where it is made, declared or not.
+TEST(Diagnostics, WarnAboutVariablesThatHideBuiltIns) {
+    quorb::test::Outcome o = quorb::test::compile_and_run(
+        "len = 3\nDim Mid$ As String\nbox = 1\nboxes = 2\nSub s()\n Local frame\n frame = 1\n Print frame\nEnd Sub\n"
+        "s\nPrint len + box + boxes; Mid$\n");
+    ASSERT_TRUE(o.compiled) << quorb::test::errors_of(o);
+    std::vector<std::string> got;
+    for (const Diagnostic &d : o.diagnostics)
+        if (d.message.find("built-in") != std::string::npos) got.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.message);
+    std::vector<std::string> want = {"1:1 the variable 'len' has the name of a built-in, which it hides",
+                                     "2:5 the variable 'Mid$' has the name of a built-in, which it hides",
+                                     "3:1 the variable 'box' has the name of a built-in, which it hides",
+                                     "6:8 the variable 'frame' has the name of a built-in, which it hides"};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(o.output, "1\n6\n");
 }
 
 // Called or not, wherever the callers are: before or after the procedure,

@@ -52,6 +52,22 @@ const Case kCases[] = {
     {"goto loops", "i = 0\nagain:\ni = i + 1\nIf i < 100000 Then Goto again\nPrint i\n"
                    "Sub count()\n Local n\nmore:\n n = n + 1\n If n < 70000 Then Goto more\n Goto done\n Print \"no\"\ndone:\n Print n\nEnd Sub\ncount\n",
      "100000\n70000\n"},
+    // Arrays passed to procedures are the caller's own, of any type and shape,
+    // through recursion too.
+    {"array parameters",
+     "Type Point\n  x\n  y\nEndType\nFunction total(a())\n  Local s\n  For i = 0 To UBound(a)\n"
+     "    s = s + a(i)\n  Next\n  Return s\nEnd Function\nSub fill(m#(,), v#)\n"
+     "  For r = 0 To UBound(m#, 1)\n    For c = 0 To UBound(m#, 2)\n      m#(r, c) = v# * (r + 1) + c\n"
+     "    Next\n  Next\nEnd Sub\nFunction sumsq#(m#(,))\n  s# = 0\n"
+     "  For r = 0 To UBound(m#, 1): For c = 0 To UBound(m#, 2): s# = s# + m#(r, c): Next: Next\n"
+     "  Return s#\nEnd Function\nSub shift(p() As Point, dx)\n  For i = 0 To UBound(p)\n"
+     "    p(i).x = p(i).x + dx\n  Next\nEnd Sub\nFunction depth(a(), n)\n  If n = 0 Then Return a(0)\n"
+     "  a(n) = a(n) + depth(a, n - 1)\n  Return a(n)\nEnd Function\nSub names(s$())\n"
+     "  s$(1) = s$(0) + \"!\"\nEnd Sub\nDim v(4)\nFor i = 0 To 4: v(i) = i * 10: Next\n"
+     "Print total(v); \" \"; total(v())\nDim g#(1, 2)\nfill g#, 0.5\nPrint sumsq#(g#); \" \"; g#(1, 2)\n"
+     "Dim pts(2) As Point\npts(1).x = 5\nshift pts, 3\nPrint pts(0).x; \" \"; pts(1).x\n"
+     "Print depth(v, 4); \" \"; v(2)\nDim w$(1)\nw$(0) = \"hi\"\nnames w$\nPrint w$(1)\n",
+     "100 100\n10.5 3\n3 8\n100 30\nhi!\n"},
     {"line numbers", "10 Print \"a\"\n20 Goto 40\n30 Print \"b\"\n40 Print \"c\"\n", "a\nc\n"},
     {"functions and subs", "Function add(a, b)\n Return a + b\nEnd Function\nSub show(s$, n)\n Print s$; n\nEnd Sub\nshow \"sum\", add(2, 3)\n"
                            "Function twice$(s$)\n twice$ = s$ + s$\nEnd Function\nPrint twice$(\"ab\")\n",
@@ -179,6 +195,21 @@ const Failure kFailures[] = {
     {"Dim a(300000000)\n", "1: run-time error: out of memory", ""},
     {"Close 12345\n", "1: run-time error: file channel 12345 is not open", ""},
 };
+
+// Integer, Float and String variables are numbered apart: a procedure's
+// Integer local must start at 0 on each call whatever Float shares its
+// number (a parameter, a temporary), however many Floats come before.
+TEST(Locals, FreshOnEachCallWhateverSharesTheirNumber) {
+    for (int floats = 0; floats < 8; ++floats) {
+        std::string program;
+        for (int j = 1; j <= floats; ++j) program += "v" + std::to_string(j) + "# = " + std::to_string(j) + ".5\n";
+        program += "Sub s(x#, t$)\n Local k\n Local m\n k = k + 1\n m = m + 2\n y# = x# * 0.5 + k * 0.25\n"
+                   " u$ = u$ + t$\n Print k; m; u$; \" \";\n If y# > 100 Then Print y#\nEnd Sub\n"
+                   "For i = 1 To 3: s i, \"a\": Next\nPrint\n";
+        quorb::test::Outcome o = quorb::test::compile_and_run(program);
+        EXPECT_EQ(o.output, "12a 12a 12a \n") << floats << " Floats before\n" << o.error;
+    }
+}
 
 // A recursive procedure's own arrays and records are made by each call and
 // freed on its way out: as many calls as you like leave no banks behind.

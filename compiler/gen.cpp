@@ -1816,7 +1816,7 @@ private:
                 if (!v || v->kind != Var::ARRAY || v->t != pt || v->ndims != dims)
                     fail(a.pos, "argument " + std::to_string(i + 1) + " of '" + d.name + "' is an array of " + tn(pt) + " with " +
                                     std::to_string(dims) + " dimension" + (dims > 1 ? "s" : ""),
-                         "pass the array by its name: " + d.name + "(" + (a.k == Expr::NAME ? a.name : std::string("a")) + ")");
+                         "pass the array by its name: " + d.name + "(" + (a.k == Expr::NAME ? std::string(a.name) : std::string("a")) + ")");
                 v->read = true;
                 args.push_back(var_val(kInt, v->index));
                 continue;

@@ -267,7 +267,9 @@ struct Program {
     std::vector<Function> functions;
     std::vector<RecordDef> records;
     Names names;  // every name of the program, case folded
-    std::deque<std::string> strings;  // texts of STRING tokens with doubled quotes
+    // Texts the tree points to that no source holds as they are: STRING
+    // tokens with doubled quotes, label names in lower case.
+    std::deque<std::string> strings;
     size_t tokens = 0;  // in all its files: a measure of the code to come
 };
 

@@ -59,6 +59,14 @@ struct Scope {
     std::vector<int32_t> temp_int, temp_float, temp_string;
     size_t used_int = 0, used_float = 0, used_string = 0;
     size_t live_int = 0, live_float = 0, live_string = 0;  // temporaries in use at a call, at most
+    // Empty again, keeping the room it had (one scope serves every procedure).
+    void reset() {
+        vars.clear();
+        labels.clear();
+        label_pos.clear();
+        for (auto *v : {&ints, &floats, &strings, &temp_int, &temp_float, &temp_string}) v->clear();
+        used_int = used_float = used_string = live_int = live_float = live_string = 0;
+    }
 };
 
 struct Func {
@@ -152,6 +160,18 @@ private:
     int func_of(int32_t sym) const { return func_of_sym_[static_cast<size_t>(sym)]; }
 
     Scope main_;
+    Scope proc_scope_;  // the procedure being made
+    // Sets of variables by kind and index (the three kinds number their
+    // variables apart: Integer 7 and Float 7 are different variables).
+    struct VarSet {
+        std::vector<int64_t> keys;
+        void add(int32_t kind, int32_t i) { keys.push_back(static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(i)); }
+        void done() { std::sort(keys.begin(), keys.end()); }
+        bool has(int32_t kind, int32_t i) const {
+            return std::binary_search(keys.begin(), keys.end(), static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(i));
+        }
+    };
+    VarSet proc_sets_[4];  // the procedure's parameters, unsaved, temporaries, kept banks
     Scope *scope_ = nullptr;
     Func *func_ = nullptr;
     std::unordered_map<int32_t, Var> globals_;  // Global variables, top-level arrays, records and constants
@@ -683,11 +703,22 @@ private:
     }
 
     // A variable named like a built-in hides it wherever the variable is seen.
-    void warn_if_builtin(const std::string &key, const std::string &name, Pos p) {
-        if (host_ops_.count(key) || builtin_name(key) || exports_.count(key))
+    void warn_if_builtin(int32_t sym, const std::string &key, const std::string &name, Pos p) {
+        if (names_builtin(sym, key))
             warning(p, "the variable '" + name + "' has the name of a built-in, which it hides",
                     "calls of '" + name + "' reach the variable here: give it another name");
     }
+    // Asked of every new variable: the answer is kept by name number.
+    bool names_builtin(int32_t sym, const std::string &key) {
+        auto ask = [&] { return host_ops_.count(key) || builtin_name(key) || exports_.count(key); };
+        if (sym < 0) return ask();
+        const size_t at = static_cast<size_t>(sym);
+        if (at >= builtin_sym_.size()) builtin_sym_.resize(std::max(prog_.names.size(), at + 1), -1);
+        if (builtin_sym_[at] < 0) builtin_sym_[at] = ask() ? 1 : 0;
+        return builtin_sym_[at] == 1;
+    }
+
+    std::vector<int8_t> builtin_sym_;  // by name number: -1 not yet asked, else whether it is a built-in's
 
     bool builtin_name(const std::string &l) const {
         static const char *names[] = {"mid$", "instr", "tab", "spc", "ubound", "addressof", "bankof", "int", "float", "str$"};
@@ -750,7 +781,7 @@ private:
         if (func_ && main_.vars.count(e.sym))
             warning(p, "'" + name + "' here is a variable of the procedure, not the main program's",
                     "declare it with Global in the main program to share it");
-        warn_if_builtin(key, name, p);
+        warn_if_builtin(e.sym, key, name, p);
         Var nv;
         nv.t = t;
         nv.pos = p;
@@ -1415,7 +1446,7 @@ private:
         if (table.count(d.sym) || (global && scope_->vars.count(d.sym)))
             fail(d.pos, "'" + d.name + "' is already declared");
         if (func_ && func_index_.count(key) && func_->key == key) fail(d.pos, "'" + d.name + "' is the procedure's own name");
-        warn_if_builtin(key, d.name, d.pos);
+        warn_if_builtin(d.sym, key, d.name, d.pos);
         Var v;
         v.t = t;
         v.pos = d.pos;
@@ -2248,7 +2279,8 @@ private:
 
     void function(Func &f) {
         const Function &d = *f.def;
-        Scope scope;
+        Scope &scope = proc_scope_;
+        scope.reset();
         scope_ = &scope;
         func_ = &f;
         loops_.clear();
@@ -2300,20 +2332,11 @@ private:
         // that start at zero on each call. Temporaries are never read before
         // they are written: they are saved only where a call may find them
         // in use, and never cleared.
-        // Sets of variables by kind and index (the three kinds number their
-        // variables apart: Integer 7 and Float 7 are different variables).
-        struct VarSet {
-            std::vector<int64_t> keys;
-            void add(int32_t kind, int32_t i) { keys.push_back(static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(i)); }
-            void done() { std::sort(keys.begin(), keys.end()); }
-            bool has(int32_t kind, int32_t i) const {
-                return std::binary_search(keys.begin(), keys.end(), static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(i));
-            }
-        };
         auto kind_of = [](const Type &t) {
             return t.k == Type::FLOAT ? op::KIND_FLOAT : t.k == Type::STRING ? op::KIND_STRING : op::KIND_INT;
         };
-        VarSet params, unsaved, temps;
+        VarSet &params = proc_sets_[0], &unsaved = proc_sets_[1], &temps = proc_sets_[2], &banks = proc_sets_[3];
+        for (VarSet &set : proc_sets_) set.keys.clear();
         for (size_t i = 0; i < f.params.size(); ++i) params.add(kind_of(slot(f, i)), f.params[i]);
         // A result only given by Return (never assigned or read by the
         // Function's name) holds nothing while a call runs.
@@ -2331,7 +2354,6 @@ private:
         // A procedure that cannot recurse keeps its arrays' and records' banks
         // from one call to the next, so that the next Dim frees them (their
         // handles are Integers).
-        VarSet banks;
         // One that can recurse makes its own each call, and frees them on
         // the way out (its caller's come back with the restore).
         std::vector<std::pair<int32_t, int32_t>> owned;

@@ -27,7 +27,7 @@ struct Classes {
             of[c] = of[c - 'a' + 'A'] = kLetter;
             folded[c - 'a' + 'A'] = static_cast<unsigned char>(c);
         }
-        of['_'] = kLetter;
+        of[static_cast<unsigned char>('_')] = kLetter;
         for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
     }
 };

@@ -175,8 +175,11 @@ struct Pair {
 };
 
 struct Result {
+    bool ran = false;  // every command of the pair ran
     double quorb_s = -1, lua_s = -1;
-    double ratio() const { return quorb_s > 0 && lua_s > 0 ? quorb_s / lua_s : 0.0; }
+    // A net time under the start-up noise (big minus small below 0) counts
+    // as none.
+    double ratio() const { return ran && lua_s > 0 ? std::max(quorb_s, 0.0) / lua_s : 0.0; }
 };
 
 void measure(benchmark::State &state, const Pair &p, Result &r) {
@@ -197,6 +200,7 @@ void measure(benchmark::State &state, const Pair &p, Result &r) {
         }
         qb = std::min(qb, t[0]), lb = std::min(lb, t[1]), qs = std::min(qs, t[2]), ls = std::min(ls, t[3]);
     }
+    r.ran = true;
     r.quorb_s = qb - qs;
     r.lua_s = lb - ls;
     state.counters["quorb_ms"] = r.quorb_s * 1e3;
@@ -278,7 +282,7 @@ int main(int argc, char **argv) {
     std::printf("\n%-10s %12s %12s %10s %8s\n", "measure", "quorb ms", "Lua ms", "ratio", "target");
     auto row = [](const char *name, const Result &r, double target) {
         std::printf("%-10s %12.2f %12.2f %10.3f %8s\n", name, r.quorb_s * 1e3, r.lua_s * 1e3, r.ratio(),
-                    r.ratio() <= 0 ? "no run" : r.ratio() <= target ? "met" : "missed");
+                    !r.ran || r.lua_s <= 0 ? "no run" : r.ratio() <= target ? "met" : "missed");
     };
     row("compile", g_compile, 2.0);
     for (size_t k = 0; k < algorithms().size(); ++k) row(algorithms()[k].name, g_results[k], algorithms()[k].target);

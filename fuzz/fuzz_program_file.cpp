@@ -9,18 +9,10 @@
 #include <vector>
 
 #include "fuzz_library.h"
+#include "crc32.h"
 #include "program_file.h"
 
 namespace {
-
-uint32_t crc32(const uint8_t *p, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
 
 void put32(uint8_t *p, uint32_t v) {
     for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
@@ -54,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::memcpy(b.data(), quorb::host::kProgramMagic, 4);
         put32(b.data() + 4, quorb::host::kProgramVersion);
         put32(b.data() + 8, static_cast<uint32_t>(size - 16));
-        put32(b.data() + 12, crc32(b.data() + 16, size - 16));
+        put32(b.data() + 12, quorb::host::crc32(b.data() + 16, size - 16));
         read_one(b.data(), b.size());
     }
     return 0;

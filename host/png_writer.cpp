@@ -4,7 +4,8 @@
 // colour, where this compresses well.
 #include "png_writer.h"
 
-#include <array>
+#include "crc32.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -15,21 +16,6 @@ using Bytes = std::vector<uint8_t>;
 
 void put32be(Bytes &out, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-
-uint32_t crc32(const uint8_t *p, size_t n) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return ~c;
 }
 
 uint32_t adler32(const Bytes &data) {

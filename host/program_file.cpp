@@ -2,20 +2,12 @@
 
 #include <cstring>
 
+#include "crc32.h"
+
 namespace quorb::host {
 namespace {
 
 constexpr size_t kHeaderSize = 16;  // magic, version, body length, body CRC
-
-// CRC-32 of the IEEE polynomial (reflected), as zlib and PNG compute it.
-uint32_t crc32(const uint8_t *p, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
 
 class Writer {
 public:

@@ -9,6 +9,7 @@
 
 #include "assembler.h"
 #include "command.h"
+#include "crc32.h"
 #include "program_file.h"
 #include "support/temp_folder.h"
 
@@ -360,12 +361,7 @@ TEST(ProgramFile, EveryCutAndEveryChangedByteIsRefused) {
 // The body with its header made to match again (length and checksum), as a
 // file made by hand would be: the structure checks alone must refuse it.
 std::vector<uint8_t> resealed(std::vector<uint8_t> b) {
-    uint32_t n = static_cast<uint32_t>(b.size() - 16), c = 0xFFFFFFFFu;
-    for (size_t i = 16; i < b.size(); ++i) {
-        c ^= b[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    c = ~c;
+    const uint32_t n = static_cast<uint32_t>(b.size() - 16), c = quorb::host::crc32(b.data() + 16, n);
     for (int k = 0; k < 4; ++k) {
         b[8 + k] = static_cast<uint8_t>(n >> (8 * k));
         b[12 + k] = static_cast<uint8_t>(c >> (8 * k));

@@ -2332,9 +2332,6 @@ private:
         // that start at zero on each call. Temporaries are never read before
         // they are written: they are saved only where a call may find them
         // in use, and never cleared.
-        auto kind_of = [](const Type &t) {
-            return t.k == Type::FLOAT ? op::KIND_FLOAT : t.k == Type::STRING ? op::KIND_STRING : op::KIND_INT;
-        };
         VarSet &params = proc_sets_[0], &unsaved = proc_sets_[1], &temps = proc_sets_[2], &banks = proc_sets_[3];
         for (VarSet &set : proc_sets_) set.keys.clear();
         for (size_t i = 0; i < f.params.size(); ++i) params.add(kind_of(slot(f, i)), f.params[i]);
@@ -2351,18 +2348,17 @@ private:
         pool(scope.temp_float, scope.live_float, op::KIND_FLOAT);
         pool(scope.temp_string, scope.live_string, op::KIND_STRING);
         params.done(), unsaved.done(), temps.done();
-        // A procedure that cannot recurse keeps its arrays' and records' banks
-        // from one call to the next, so that the next Dim frees them (their
-        // handles are Integers).
-        // One that can recurse makes its own each call, and frees them on
-        // the way out (its caller's come back with the restore).
+        // Its own arrays and records (their handles are Integers; those of
+        // parameters are the caller's). A procedure that cannot recurse keeps
+        // their banks from one call to the next, so that the next Dim frees
+        // them; one that can makes its own each call, and frees them on the
+        // way out (its caller's come back with the restore).
         std::vector<std::pair<int32_t, int32_t>> owned;
         for (auto &p : scope.vars) {
             const Var &v = p.second;
-            if (v.kind != Var::ARRAY && v.kind != Var::RECORD) continue;
-            if (!f.recursive && !params.has(op::KIND_INT, v.index)) banks.add(op::KIND_INT, v.index);
-            if (f.recursive && !params.has(op::KIND_INT, v.index))
-                owned.push_back({v.kind == Var::ARRAY ? op::KIND_INT : op::KIND_FLOAT, v.index});
+            if ((v.kind != Var::ARRAY && v.kind != Var::RECORD) || params.has(op::KIND_INT, v.index)) continue;
+            if (f.recursive) owned.push_back({v.kind == Var::ARRAY ? op::KIND_INT : op::KIND_FLOAT, v.index});
+            else banks.add(op::KIND_INT, v.index);
         }
         banks.done();
         std::sort(owned.begin(), owned.end(), [](auto &a, auto &b) { return a.second < b.second; });

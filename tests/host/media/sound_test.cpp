@@ -13,6 +13,7 @@
 #include "env.h"
 #include "runner.h"
 #include "support/temp_folder.h"
+#include "wav_bytes.h"
 
 namespace quorb::test {
 namespace {
@@ -28,25 +29,7 @@ std::string run_program(const std::string &program, RunReport &rep) {
     return out.str();
 }
 
-void put16(std::string &s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8 & 0xFF);
-}
-void put32(std::string &s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-// A 16-bit mono WAV file of these samples.
-std::string wav(uint32_t rate, const std::vector<int16_t> &samples) {
-    std::string data, s = "RIFF";
-    for (int16_t v : samples) put16(data, static_cast<uint16_t>(v));
-    put32(s, static_cast<uint32_t>(36 + data.size()));
-    s += "WAVEfmt ";
-    put32(s, 16), put16(s, 1), put16(s, 1), put32(s, rate), put32(s, rate * 2), put16(s, 2), put16(s, 16);
-    s += "data";
-    put32(s, static_cast<uint32_t>(data.size()));
-    return s + data;
-}
+using wav_bytes::mono16;
 
 // A path as a string constant of the text form (which reads '\' as an
 // escape); the systems take '/' as well.
@@ -65,7 +48,7 @@ std::vector<int16_t> test_samples(int n) {
 
 TEST(Sound, LoadingPlayingAndStoppingWithoutADevice) {
     TempFolder dir("quorb_sound_");
-    std::ofstream(dir.path("a.wav"), std::ios::binary) << wav(8000, test_samples(8000));
+    std::ofstream(dir.path("a.wav"), std::ios::binary) << mono16(8000, test_samples(8000));
     std::ofstream(dir.path("bad.wav"), std::ios::binary) << std::string("RIFF\x04\0\0\0WAVE", 12);
     // No device to be had: the runner plays on in silence.
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
@@ -116,7 +99,7 @@ TEST(Sound, LoadingPlayingAndStoppingWithoutADevice) {
 
 TEST(Sound, ASoundWithoutADeviceEndsWhenItWouldHave) {
     TempFolder dir("quorb_sound_");
-    std::ofstream(dir.path("short.wav"), std::ios::binary) << wav(44100, test_samples(441));  // 10 ms
+    std::ofstream(dir.path("short.wav"), std::ios::binary) << mono16(44100, test_samples(441));  // 10 ms
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     RunReport rep;
     std::string out = run_program("  LOAD_SOUND %s, \"" + in_program(dir.path("short.wav")) +
@@ -137,7 +120,7 @@ TEST(Sound, ASoundWithoutADeviceEndsWhenItWouldHave) {
 TEST(Sound, TheSystemsDeviceTakesTheMix) {
     if (!std::getenv("QUORB_TEST_SOUND_DEVICE")) GTEST_SKIP() << "run by host_sound_device, with a device";
     TempFolder dir("quorb_sound_");
-    std::ofstream(dir.path("s.wav"), std::ios::binary) << wav(22050, test_samples(2205));  // 100 ms
+    std::ofstream(dir.path("s.wav"), std::ios::binary) << mono16(22050, test_samples(2205));  // 100 ms
     RunReport rep;
     std::string out = run_program("  LOAD_SOUND %s, \"" + in_program(dir.path("s.wav")) +
                                       "\"\n"
@@ -157,7 +140,7 @@ TEST(Sound, TheSystemsDeviceTakesTheMix) {
 TEST(Sound, TheMixReachesTheDevice) {
     TempFolder dir("quorb_sound_");
     const std::vector<int16_t> samples = test_samples(4410);
-    std::ofstream(dir.path("s.wav"), std::ios::binary) << wav(44100, samples);
+    std::ofstream(dir.path("s.wav"), std::ios::binary) << mono16(44100, samples);
     const std::string file = dir.path("device.raw");
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv to("SDL_DISKAUDIOFILE", file);

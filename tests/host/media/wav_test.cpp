@@ -7,6 +7,7 @@
 
 #include "support/temp_folder.h"
 #include "wav.h"
+#include "wav_bytes.h"
 
 namespace quorb::test {
 namespace {
@@ -14,40 +15,7 @@ namespace {
 using quorb::host::SoundData;
 using namespace std::string_literals;
 
-void put16(std::string &s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8 & 0xFF);
-}
-void put32(std::string &s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-std::string chunk(const char *id, const std::string &body) {
-    std::string s(id, 4);
-    put32(s, static_cast<uint32_t>(body.size()));
-    return s + body;
-}
-std::string fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits, int32_t align = -1) {
-    std::string b;
-    put16(b, tag);
-    put16(b, channels);
-    put32(b, rate);
-    uint32_t a = align >= 0 ? static_cast<uint32_t>(align) : channels * bits / 8;
-    put32(b, rate * a);
-    put16(b, a);
-    put16(b, bits);
-    return chunk("fmt ", b);
-}
-std::string riff(const std::string &chunks) {
-    std::string s = "RIFF";
-    put32(s, static_cast<uint32_t>(chunks.size() + 4));
-    return s + "WAVE" + chunks;
-}
-std::string samples16(std::initializer_list<int> v) {
-    std::string s;
-    for (int x : v) put16(s, static_cast<uint16_t>(static_cast<int16_t>(x)));
-    return s;
-}
+using namespace wav_bytes;
 
 bool parse(const std::string &bytes, SoundData &out, std::string &why) {
     // An exact-size copy, so that a read past the end is a fault.

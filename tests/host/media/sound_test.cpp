@@ -39,6 +39,18 @@ std::string in_program(std::string path) {
     return path;
 }
 
+// A program that plays the sound file once, waits for its end and prints
+// "ended".
+std::string play_to_its_end(const std::string &file) {
+    return "  LOAD_SOUND %s, \"" + in_program(file) +
+           "\"\n"
+           "  PLAY_SOUND %c, %s, 100, 0, 0\n"
+           "wait: CHANNEL_PLAYING %p, %c\n"
+           "  JUMP_IF_ZERO %p, done\n"
+           "  JUMP wait\n"
+           "done: PRINT \"ended\"\n  END\n";
+}
+
 // The test's sound: never 0, so that its start shows in a device's output.
 std::vector<int16_t> test_samples(int n) {
     std::vector<int16_t> v;
@@ -102,14 +114,7 @@ TEST(Sound, ASoundWithoutADeviceEndsWhenItWouldHave) {
     std::ofstream(dir.path("short.wav"), std::ios::binary) << mono16(44100, test_samples(441));  // 10 ms
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     RunReport rep;
-    std::string out = run_program("  LOAD_SOUND %s, \"" + in_program(dir.path("short.wav")) +
-                                      "\"\n"
-                                      "  PLAY_SOUND %c, %s, 100, 0, 0\n"
-                                      "wait: CHANNEL_PLAYING %p, %c\n"
-                                      "  JUMP_IF_ZERO %p, done\n"
-                                      "  JUMP wait\n"
-                                      "done: PRINT \"ended\"\n  END\n",
-                                  rep);
+    std::string out = run_program(play_to_its_end(dir.path("short.wav")), rep);
     ASSERT_TRUE(rep.error.empty()) << rep.error;
     EXPECT_NE(out.find("ended\n"), std::string::npos) << out;
 }
@@ -122,14 +127,7 @@ TEST(Sound, TheSystemsDeviceTakesTheMix) {
     TempFolder dir("quorb_sound_");
     std::ofstream(dir.path("s.wav"), std::ios::binary) << mono16(22050, test_samples(2205));  // 100 ms
     RunReport rep;
-    std::string out = run_program("  LOAD_SOUND %s, \"" + in_program(dir.path("s.wav")) +
-                                      "\"\n"
-                                      "  PLAY_SOUND %c, %s, 100, 0, 0\n"
-                                      "wait: CHANNEL_PLAYING %p, %c\n"
-                                      "  JUMP_IF_ZERO %p, done\n"
-                                      "  JUMP wait\n"
-                                      "done: PRINT \"ended\"\n  END\n",
-                                  rep);
+    std::string out = run_program(play_to_its_end(dir.path("s.wav")), rep);
     ASSERT_TRUE(rep.error.empty()) << rep.error;
     EXPECT_EQ(out.find("no sound device"), std::string::npos) << out;
     EXPECT_NE(out.find("ended\n"), std::string::npos) << out;

@@ -49,6 +49,15 @@ Ran run(const Assembly &a, const quorb::host::RunOptions &options = {}) {
     return r;
 }
 
+// A run fed by the recording at path, which goes afterwards.
+Ran replayed(const Assembly &a, const std::string &path) {
+    quorb::host::RunOptions options;
+    options.replay = path;
+    Ran r = run(a, options);
+    std::remove(path.c_str());
+    return r;
+}
+
 Input pointer_at(int32_t x, int32_t y) {
     Input in;
     in.pointer_in = true;
@@ -109,10 +118,7 @@ TEST(HostReplay, FeedsTheProgramWhatWasRecorded) {
         r.clock(quorb::host::kClockMillis, 1266);
         ASSERT_TRUE(r.finish());
     }
-    quorb::host::RunOptions options;
-    options.replay = path;
-    Ran r = run(a, options);
-    std::remove(path.c_str());
+    Ran r = replayed(a, path);
     EXPECT_TRUE(r.rep.error.empty()) << r.rep.error;
     EXPECT_EQ(r.rep.stopped, "the replay ended");
     EXPECT_EQ(r.rep.frames, 4);  // the fourth finds the recording used up
@@ -166,10 +172,7 @@ TEST(HostReplay, ARecordingThatDoesNotMatchStopsTheRun) {
         r.frame(Input{});  // where the program reads the clock a second time
         ASSERT_TRUE(r.finish());
     }
-    quorb::host::RunOptions options;
-    options.replay = path;
-    Ran r = run(a, options);
-    std::remove(path.c_str());
+    Ran r = replayed(a, path);
     EXPECT_EQ(r.rep.error,
               "the replay does not match the program: it reads the timer after frame 1, where the recording does not");
 }
@@ -190,10 +193,7 @@ TEST(HostReplay, ARecordingCutOffReplaysAsFarAsItGoes) {
     }
     std::string bytes = read_file(path);
     write_file(path, bytes.substr(0, bytes.size() - 1));
-    quorb::host::RunOptions options;
-    options.replay = path;
-    Ran r = run(a, options);
-    std::remove(path.c_str());
+    Ran r = replayed(a, path);
     EXPECT_TRUE(r.rep.error.empty()) << r.rep.error;
     EXPECT_EQ(r.rep.stopped, "the replay ended (the recording was cut off)");
     EXPECT_EQ(r.out, "1\n0\n");
@@ -216,10 +216,7 @@ TEST(HostReplay, EndsWhereTheRecordedRunWasEndedForTheUser) {
         r.frame(Input{});  // (a recording would not go on; the replay must not read it)
         ASSERT_TRUE(r.finish());
     }
-    quorb::host::RunOptions options;
-    options.replay = path;
-    Ran r = run(a, options);
-    std::remove(path.c_str());
+    Ran r = replayed(a, path);
     EXPECT_TRUE(r.rep.error.empty()) << r.rep.error;
     EXPECT_EQ(r.rep.stopped, "the window was closed");
     EXPECT_EQ(r.rep.frames, 2);

@@ -135,6 +135,9 @@ const Case kCases[] = {
                                               "n = 0\nRepeat\n f# = f# - 0.25\n n = n + 1\nUntil f# = 0\nPrint n;\n"
                                               "h# = 0.75\nDo\n h# = h# - 0.25\n n = n + 1\nLoop While h#\nPrint n\n",
      "ab25\n"},
+    // Steps of one (the VM's increment) wrap as the VM's adds do, in either order.
+    {"steps of one wrap", "x = -2147483647 - 1\nx = x - 1\ny = 2147483647\ny = 1 + y\nz# = 0.5\nz# = z# + 1\nPrint x; \" \"; y; \" \"; z#\n",
+     "2147483647 -2147483648 1.5\n"},
     {"integer tests at the edges", "For k = -2 To 2\n If k < 0 Then Print \"<\";\n If k <= 0 Then Print \"L\";\n If k > 0 Then Print \">\";\n"
                                    " If k >= 0 Then Print \"G\";\n If k = 0 Then Print \"=\";\n If k <> 0 Then Print \"!\";\nNext\nPrint\n"
                                    "big = 2147483647\nIf big > 16777216 Then Print \"big\"\nIf big - 1 <> big Then Print \"exact\"\n",
